@@ -1,0 +1,53 @@
+// The reference host's software renderer: a camera and a colour and depth
+// framebuffer that the shader and model modules draw into, so a frame of
+// the world can be looked at. Off until a target size is set; drawing is
+// recorded by the modules either way.
+#ifndef REF_RENDER_H
+#define REF_RENDER_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "RefHostApi.h"
+
+namespace ref {
+
+struct Camera {
+    float position[3] = {0.0f, 0.0f, 100.0f};
+    float target[3] = {0.0f, 0.0f, 0.0f};
+    float up[3] = {0.0f, 1.0f, 0.0f};
+    float fovDegrees = 60.0f;  // vertical field of view
+};
+
+// Also what kivQWorld_GetClientCamera reports.
+REFRENDER_API void RenderSetCamera(const Camera& camera);
+REFRENDER_API const Camera& RenderCamera();
+// Framebuffer size in pixels; 0 x 0 switches rasterising off.
+REFRENDER_API void RenderSetTarget(int width, int height);
+REFRENDER_API int RenderWidth();
+REFRENDER_API int RenderHeight();
+REFRENDER_API void RenderSetBackground(uint32_t argb);
+// Starts a picture: colour to the background, depth to far. The world calls
+// it before the render messages of a frame.
+REFRENDER_API void RenderBeginFrame();
+// Ends a picture: draws the sprites of the frame, back to front, blended over
+// the depth-tested models. The world calls it after the render messages.
+REFRENDER_API void RenderEndFrame();
+// Pixels of the last finished picture, 0xAARRGGBB, rows top to bottom.
+REFRENDER_API const std::vector<uint32_t>& RenderPixels();
+// Screen position (pixels, origin top left) and view depth of a world point;
+// false when it is behind the camera or rasterising is off.
+REFRENDER_API bool RenderProject(const float world[3], float* x, float* y, float* depth);
+// Pixels covered by one world unit at a view depth, at the screen centre.
+REFRENDER_API float RenderPixelsPerUnit(float depth);
+// Names of the built-in procedural shaders and models.
+REFRENDER_API std::vector<std::string> RenderShaderNames();
+REFRENDER_API std::vector<std::string> RenderModelNames();
+// Camera back to the default, target 0 x 0, background opaque black.
+REFRENDER_API void RenderReset();
+
+}  // namespace ref
+
+#endif

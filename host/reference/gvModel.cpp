@@ -1,0 +1,245 @@
+// Reference model module: models are plain heap objects that remember their
+// name and animation state; each draw is recorded with the shader module's
+// matrix stack top in force at that moment.
+#include "host/gvModel.h"
+
+#include <string.h>
+
+#include <map>
+#include <new>
+#include <unordered_set>
+
+#include "host/reference/RefCallLog.h"
+#include "host/reference/RefModel.h"
+#include "host/reference/RefShader.h"
+
+struct kivQModelObject {
+    std::string name;
+    bool animationEnabled;
+    float animationPosition;
+};
+
+namespace {
+
+struct Box {
+    float low[3];
+    float high[3];
+};
+
+const char* const KIND = "model";
+const Box DEFAULT_BOX = {{-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}};
+
+struct ModelState {
+    std::unordered_set<kivQModelObject*> live;
+    uint64_t loaded = 0;
+    uint64_t destroyed = 0;
+    bool failLoading = false;
+    std::map<std::string, Box> boxes;
+    std::vector<ref::ModelDraw> draws;
+    std::vector<std::string> errors;
+};
+
+ModelState state;
+
+bool IsLive(kivQModelHandle model) {
+    return state.live.count(model) != 0;
+}
+
+// Null is accepted quietly; anything else must be a live model.
+bool CheckModel(kivQModelHandle model, const char* function) {
+    if (model == nullptr) {
+        return false;
+    }
+    if (!IsLive(model)) {
+        state.errors.push_back(std::string(function) + ": unknown model");
+        return false;
+    }
+    return true;
+}
+
+bool NeverLoads(const char* name) {
+    return name == nullptr || name[0] == '\0' || strncmp(name, "missing", 7) == 0;
+}
+
+void Log(const char* function, std::vector<std::string> args) {
+    ref::CallLogAdd({function, std::move(args)});
+}
+
+}  // namespace
+
+long kivQModel_LoadModel(const char* name, kivQModelHandle* handle, int flags, int reserved) {
+    if (ref::CallLogEnabled()) {
+        Log("kivQModel_LoadModel", {ref::FormatText(name), ref::FormatAddress(handle),
+                                    std::to_string(flags), std::to_string(reserved)});
+    }
+    if (handle == nullptr) {
+        state.errors.push_back("kivQModel_LoadModel: null handle address");
+        return -1;
+    }
+    *handle = nullptr;
+    if (state.failLoading || NeverLoads(name)) {
+        return -1;
+    }
+    kivQModelObject* model = new (std::nothrow) kivQModelObject{name, true, 0.0f};
+    if (model == nullptr) {
+        return -1;
+    }
+    state.live.insert(model);
+    ++state.loaded;
+    ref::HandleNumberAssign(KIND, model);
+    *handle = model;
+    return 0;
+}
+
+long kivQModel_EnableAnimation(kivQModelHandle model, int enable) {
+    if (ref::CallLogEnabled()) {
+        Log("kivQModel_EnableAnimation", {ref::FormatHandle(KIND, model), std::to_string(enable)});
+    }
+    if (!CheckModel(model, "kivQModel_EnableAnimation")) {
+        return model == nullptr ? 0 : -1;
+    }
+    model->animationEnabled = enable != 0;
+    return 0;
+}
+
+long kivQModel_RewindAnimation(kivQModelHandle model, float position) {
+    if (ref::CallLogEnabled()) {
+        Log("kivQModel_RewindAnimation",
+            {ref::FormatHandle(KIND, model), ref::FormatFloat(position)});
+    }
+    if (!CheckModel(model, "kivQModel_RewindAnimation")) {
+        return model == nullptr ? 0 : -1;
+    }
+    model->animationPosition = position;
+    return 0;
+}
+
+long kivQModel_Render(kivQModelHandle model, kivQShaderHandle shader, float time,
+                      unsigned char pass, int lod) {
+    if (ref::CallLogEnabled()) {
+        Log("kivQModel_Render",
+            {ref::FormatHandle(KIND, model), ref::FormatHandle("shader", shader),
+             ref::FormatFloat(time), std::to_string(pass), std::to_string(lod)});
+    }
+    const bool known = CheckModel(model, "kivQModel_Render");
+    if (shader != nullptr && ref::ShaderName(shader).empty()) {
+        state.errors.push_back("kivQModel_Render: unknown shader");
+    }
+    ref::ModelDraw draw{};
+    draw.model = model;
+    draw.shader = shader;
+    const std::vector<float> top = ref::MatrixTop();
+    memcpy(draw.matrix, top.data(), sizeof draw.matrix);
+    draw.animationPosition = known ? model->animationPosition : 0.0f;
+    draw.time = time;
+    draw.pass = pass;
+    draw.lod = lod;
+    state.draws.push_back(draw);
+    return 0;
+}
+
+long kivQModel_GetModelBox(kivQModelHandle model, D3DXVECTOR3* low, D3DXVECTOR3* high) {
+    if (ref::CallLogEnabled()) {
+        Log("kivQModel_GetModelBox",
+            {ref::FormatHandle(KIND, model), ref::FormatAddress(low), ref::FormatAddress(high)});
+    }
+    Box box = DEFAULT_BOX;
+    if (CheckModel(model, "kivQModel_GetModelBox")) {
+        auto found = state.boxes.find(model->name);
+        if (found != state.boxes.end()) {
+            box = found->second;
+        }
+    }
+    if (low != nullptr) {
+        memcpy(reinterpret_cast<float*>(low), box.low, sizeof box.low);
+    }
+    if (high != nullptr) {
+        memcpy(reinterpret_cast<float*>(high), box.high, sizeof box.high);
+    }
+    return 0;
+}
+
+long kivQModel_DestroyModel(kivQModelHandle* handle) {
+    if (ref::CallLogEnabled()) {
+        Log("kivQModel_DestroyModel",
+            {handle == nullptr ? "null" : ref::FormatHandle(KIND, *handle)});
+    }
+    if (handle == nullptr) {
+        state.errors.push_back("kivQModel_DestroyModel: null handle address");
+        return -1;
+    }
+    kivQModelObject* model = *handle;
+    if (model == nullptr) {
+        return 0;
+    }
+    *handle = nullptr;
+    if (!IsLive(model)) {
+        // Not ours, or destroyed before: never free what we did not make.
+        state.errors.push_back("kivQModel_DestroyModel: unknown model");
+        return -1;
+    }
+    state.live.erase(model);
+    ref::HandleNumberForget(KIND, model);
+    delete model;
+    ++state.destroyed;
+    return 0;
+}
+
+namespace ref {
+
+int ModelLiveCount() {
+    return static_cast<int>(state.live.size());
+}
+
+uint64_t ModelLoadedCount() {
+    return state.loaded;
+}
+
+uint64_t ModelDestroyedCount() {
+    return state.destroyed;
+}
+
+std::string ModelName(kivQModelHandle model) {
+    return IsLive(model) ? model->name : std::string();
+}
+
+void ModelSetBox(const std::string& name, const float low[3], const float high[3]) {
+    Box box;
+    memcpy(box.low, low, sizeof box.low);
+    memcpy(box.high, high, sizeof box.high);
+    state.boxes[name] = box;
+}
+
+void ModelFailLoading(bool fail) {
+    state.failLoading = fail;
+}
+
+bool ModelAnimationEnabled(kivQModelHandle model) {
+    return IsLive(model) && model->animationEnabled;
+}
+
+float ModelAnimationPosition(kivQModelHandle model) {
+    return IsLive(model) ? model->animationPosition : 0.0f;
+}
+
+const std::vector<ModelDraw>& ModelDraws() {
+    return state.draws;
+}
+
+void ModelDrawsClear() {
+    state.draws.clear();
+}
+
+std::vector<std::string> ModelErrors() {
+    return state.errors;
+}
+
+void ModelReset() {
+    for (kivQModelObject* model : state.live) {
+        delete model;
+    }
+    state = ModelState();
+    HandleNumberReset(KIND);
+}
+
+}  // namespace ref
