@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct LifetimeCase {
     std::vector<uint32_t> frameTimes;  // milliseconds, one per frame
     std::vector<FrameOutcome> frames;  // one per frame time
 };
+
+void PrintTo(const LifetimeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LifetimeFrames : public test::HostTest, public ::testing::WithParamInterface<LifetimeCase> {};
 
@@ -79,22 +84,42 @@ TEST_P(LifetimeFrames, AgesDrawsAndRemoves) {
 INSTANTIATE_TEST_SUITE_P(
     Lifetime, LifetimeFrames,
     ::testing::Values(
-        LifetimeCase{"Duration100Frames40", 100, true, {40, 40, 40, 40},
+        LifetimeCase{"Duration100Frames40",
+                     100,
+                     true,
+                     {40, 40, 40, 40},
                      {{40, true}, {80, true}, {120, false}, {GONE, false}}},
         // At exactly `duration` it is hidden but still ages once more.
-        LifetimeCase{"Duration100Frames50", 100, true, {50, 50, 50, 50},
+        LifetimeCase{"Duration100Frames50",
+                     100,
+                     true,
+                     {50, 50, 50, 50},
                      {{50, true}, {100, false}, {150, false}, {GONE, false}}},
-        LifetimeCase{"EqualAgeAddsTheNextFrame", 100, true, {60, 40, 1, 1},
+        LifetimeCase{"EqualAgeAddsTheNextFrame",
+                     100,
+                     true,
+                     {60, 40, 1, 1},
                      {{60, true}, {100, false}, {101, false}, {GONE, false}}},
         LifetimeCase{"DurationZeroNeverDrawn", 0, false, {40, 40}, {{40, false}, {GONE, false}}},
-        LifetimeCase{"DurationZeroAndNoTimeStaysHidden", 0, false, {0, 0, 0},
+        LifetimeCase{"DurationZeroAndNoTimeStaysHidden",
+                     0,
+                     false,
+                     {0, 0, 0},
                      {{0, false}, {0, false}, {0, false}}},
         LifetimeCase{"NegativeDurationRemovedAtOnce", -1, false, {40}, {{GONE, false}}},
-        LifetimeCase{"FrameTimeZeroKeepsItAlive", 100, true, {0, 0, 0, 0, 0},
+        LifetimeCase{"FrameTimeZeroKeepsItAlive",
+                     100,
+                     true,
+                     {0, 0, 0, 0, 0},
                      {{0, true}, {0, true}, {0, true}, {0, true}, {0, true}}},
-        LifetimeCase{"UnevenFrames", 300, true, {1, 299, 0, 1, 5},
+        LifetimeCase{"UnevenFrames",
+                     300,
+                     true,
+                     {1, 299, 0, 1, 5},
                      {{1, true}, {300, false}, {300, false}, {301, false}, {GONE, false}}}),
-    [](const ::testing::TestParamInfo<LifetimeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<LifetimeCase>& info) {
+        return std::string(info.param.name);
+    });
 
 class LifetimeTest : public test::HostTest {};
 
@@ -184,6 +209,10 @@ struct IgnoredMessage {
     bool nullData;
 };
 
+void PrintTo(const IgnoredMessage& c, std::ostream* os) {
+    *os << "message " << c.message << (c.nullData ? " without data" : "");
+}
+
 class LifetimeIgnored : public test::HostTest,
                         public ::testing::WithParamInterface<IgnoredMessage> {};
 
@@ -212,9 +241,10 @@ INSTANTIATE_TEST_SUITE_P(Lifetime, LifetimeIgnored,
                                            IgnoredMessage{1, true}, IgnoredMessage{2, true},
                                            IgnoredMessage{3, true}),
                          [](const ::testing::TestParamInfo<IgnoredMessage>& info) {
-                             std::string message = info.param.message < 0
-                                                       ? "Minus" + std::to_string(-info.param.message)
-                                                       : std::to_string(info.param.message);
+                             std::string message =
+                                 info.param.message < 0
+                                     ? "Minus" + std::to_string(-info.param.message)
+                                     : std::to_string(info.param.message);
                              return (info.param.nullData ? "NullDataMessage" : "Message") + message;
                          });
 
@@ -260,6 +290,10 @@ struct SaturationCase {
     int expectedResult;  // of UpdateEntity
 };
 
+void PrintTo(const SaturationCase& c, std::ostream* os) {
+    *os << "age " << c.startAge << " + frame " << c.frameTime;
+}
+
 class LifetimeSaturation : public test::HostTest,
                            public ::testing::WithParamInterface<SaturationCase> {};
 
@@ -284,23 +318,24 @@ TEST_P(LifetimeSaturation, AgeStopsAtTheLargestValue) {
     EXPECT_TRUE(ref::SpriteDraws().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lifetime, LifetimeSaturation,
-                         ::testing::Values(SaturationCase{1000, 2147483648u, 0},
-                                           SaturationCase{0, 2147483648u, 0},
-                                           SaturationCase{1, 4294967295u, 0},
-                                           SaturationCase{INT32_MAX, 1u, 0},
-                                           SaturationCase{INT32_MAX - 10, 11u, 0},
-                                           // Exactly the largest age still fits.
-                                           SaturationCase{0, 2147483647u, 1},
-                                           SaturationCase{INT32_MAX - 100, 100u, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Lifetime, LifetimeSaturation,
+    ::testing::Values(SaturationCase{1000, 2147483648u, 0}, SaturationCase{0, 2147483648u, 0},
+                      SaturationCase{1, 4294967295u, 0}, SaturationCase{INT32_MAX, 1u, 0},
+                      SaturationCase{INT32_MAX - 10, 11u, 0},
+                      // Exactly the largest age still fits.
+                      SaturationCase{0, 2147483647u, 1}, SaturationCase{INT32_MAX - 100, 100u, 1}));
 
 // Ageing and drawing many entities over many frames, to their removal,
 // takes no tracked memory.
 TEST_F(LifetimeTest, FramesAllocateNoTrackedMemory) {
-    ExplosionScene sprites({{"duration", "1000"}, {"grow", "500"}, {"grow_opacity", "300"},
-                            {"fade_time", "300"}, {"sprite", "1"}});
-    ExplosionScene models({{"duration", "1200"}, {"model", "blast"}, {"sprite", "1"},
-                           {"grow", "400"}});
+    ExplosionScene sprites({{"duration", "1000"},
+                            {"grow", "500"},
+                            {"grow_opacity", "300"},
+                            {"fade_time", "300"},
+                            {"sprite", "1"}});
+    ExplosionScene models(
+        {{"duration", "1200"}, {"model", "blast"}, {"sprite", "1"}, {"grow", "400"}});
     ExplosionScene fixedModels({{"duration", "1100"}, {"model", "blast"}});
     ASSERT_TRUE(sprites.Ready() && models.Ready() && fixedModels.Ready());
     for (int i = 0; i < 5; ++i) {

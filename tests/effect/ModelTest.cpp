@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,15 @@ struct Vec {
 
 // A model class; camera-facing when `sprite` is "1".
 ParamList ModelParams(const char* sprite, ParamList more = {}) {
-    ParamList params = {{"model", "blast"}, {"shader", "fire"}, {"sprite", sprite},
-                        {"duration", "2000"}, {"size", "2"},   {"rotate", "0"}};
+    ParamList params = {{"model", "blast"},   {"shader", "fire"}, {"sprite", sprite},
+                        {"duration", "2000"}, {"size", "2"},      {"rotate", "0"}};
     params.insert(params.end(), more.begin(), more.end());
     return params;
 }
 
-std::string MatrixText(const float* m) { return ref::FormatMatrix(m); }
+std::string MatrixText(const float* m) {
+    return ref::FormatMatrix(m);
+}
 
 class ModelTest : public test::HostTest {
 protected:
@@ -85,6 +88,10 @@ struct EndOfLifeCase {
     int32_t elapsed;
 };
 
+void PrintTo(const EndOfLifeCase& c, std::ostream* os) {
+    *os << "sprite " << c.sprite << ", duration " << c.duration << ", elapsed " << c.elapsed;
+}
+
 class ModelEndOfLife : public ModelTest, public ::testing::WithParamInterface<EndOfLifeCase> {};
 
 TEST_P(ModelEndOfLife, AsksAndDrawsNothing) {
@@ -103,8 +110,8 @@ TEST_P(ModelEndOfLife, AsksAndDrawsNothing) {
 INSTANTIATE_TEST_SUITE_P(Model, ModelEndOfLife,
                          ::testing::Values(EndOfLifeCase{"1", 1000, 1000},
                                            EndOfLifeCase{"1", 1000, 1500},
-                                           EndOfLifeCase{"0", 1000, 1000},
-                                           EndOfLifeCase{"1", 0, 0}, EndOfLifeCase{"0", -5, 0}));
+                                           EndOfLifeCase{"0", 1000, 1000}, EndOfLifeCase{"1", 0, 0},
+                                           EndOfLifeCase{"0", -5, 0}));
 
 struct CallCase {
     const char* name;
@@ -113,6 +120,10 @@ struct CallCase {
     int32_t elapsed;
     std::vector<std::string> calls;  // the camera query and push without arguments
 };
+
+void PrintTo(const CallCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ModelCalls : public ModelTest, public ::testing::WithParamInterface<CallCase> {};
 
@@ -238,6 +249,10 @@ struct FacingCase {
     float tolerance;
 };
 
+void PrintTo(const FacingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ModelFacing : public ModelTest, public ::testing::WithParamInterface<FacingCase> {};
 
 TEST_P(ModelFacing, PointsXAtTheCamera) {
@@ -259,24 +274,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FacingCase{"CameraOnPlusZ", {0, 0, 10}, 1.0f, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, 1e-6f},
         FacingCase{"CameraOnPlusX", {10, 0, 0}, 1.0f, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}, 1e-6f},
-        FacingCase{"CameraOblique", {3, 0, 4}, 1.0f, {0.6f, 0, 0.8f}, {-0.8f, 0, 0.6f}, {0, -1, 0},
-                   1e-6f},
+        FacingCase{
+            "CameraOblique", {3, 0, 4}, 1.0f, {0.6f, 0, 0.8f}, {-0.8f, 0, 0.6f}, {0, -1, 0}, 1e-6f},
         // Straight above or below there is no horizontal side: R falls back.
         FacingCase{"CameraAbove", {0, 10, 0}, 1.0f, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}, 1e-6f},
         FacingCase{"CameraBelow", {0, -10, 0}, 1.0f, {0, -1, 0}, {-1, 0, 0}, {0, 0, -1}, 1e-6f},
-        FacingCase{"CameraAllButAbove", {0.0005f, 10, 0}, 1.0f, {0, 1, 0}, {1, 0, 0}, {0, 0, -1},
-                   1e-3f},
-        FacingCase{"CameraJustOffAbove", {0.002f, 10, 0}, 1.0f, {0, 1, 0}, {0, 0, 1}, {1, 0, 0},
-                   1e-3f},
+        FacingCase{
+            "CameraAllButAbove", {0.0005f, 10, 0}, 1.0f, {0, 1, 0}, {1, 0, 0}, {0, 0, -1}, 1e-3f},
+        FacingCase{
+            "CameraJustOffAbove", {0.002f, 10, 0}, 1.0f, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, 1e-3f},
         // size 2 * sizeScale 3 * 0.5.
-        FacingCase{"ScaledBySizeFactor", {0, 0, 10}, 3.0f, {0, 0, 3}, {-3, 0, 0}, {0, -3, 0},
-                   1e-5f}),
+        FacingCase{
+            "ScaledBySizeFactor", {0, 0, 10}, 3.0f, {0, 0, 3}, {-3, 0, 0}, {0, -3, 0}, 1e-5f}),
     [](const ::testing::TestParamInfo<FacingCase>& info) { return std::string(info.param.name); });
 
 struct GrowCase {
     int32_t elapsed;
     float scale;  // of the full size
 };
+
+void PrintTo(const GrowCase& c, std::ostream* os) {
+    *os << "elapsed " << c.elapsed;
+}
 
 class ModelGrowth : public ModelTest, public ::testing::WithParamInterface<GrowCase> {};
 
@@ -383,7 +402,8 @@ TEST_F(ModelTest, CameraAtTheEntitySkipsTheDraw) {
     ref::WorldSetCamera(position.x, position.y, position.z + 10.0f);
     RenderOnly(entity);
     ASSERT_EQ(ref::ModelDraws().size(), 1u);
-    ExpectPlacement(ref::ModelDraws()[0].matrix, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, position, 1e-6f);
+    ExpectPlacement(ref::ModelDraws()[0].matrix, {0, 0, 1}, {-1, 0, 0}, {0, -1, 0}, position,
+                    1e-6f);
     EXPECT_TRUE(ref::ShaderErrors().empty());
 }
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <stdint.h>
+#include <stdio.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,10 @@ struct EndOfLifeCase {
     int32_t elapsed;
 };
 
+void PrintTo(const EndOfLifeCase& c, std::ostream* os) {
+    *os << "duration " << c.duration << ", elapsed " << c.elapsed;
+}
+
 class SpriteEndOfLife : public SpriteTest, public ::testing::WithParamInterface<EndOfLifeCase> {};
 
 TEST_P(SpriteEndOfLife, DrawsAndCallsNothing) {
@@ -113,6 +119,10 @@ struct ColorCase {
     int32_t elapsed;
     uint32_t expected;
 };
+
+void PrintTo(const ColorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SpriteColor : public SpriteTest, public ::testing::WithParamInterface<ColorCase> {};
 
@@ -170,6 +180,10 @@ struct SizeCase {
     float expected;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SpriteSize : public SpriteTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(SpriteSize, GrowsLinearlyToFullSize) {
@@ -211,6 +225,10 @@ struct ShaderTimeCase {
     float timeAtDraw;  // -1: the host's own clock
 };
 
+void PrintTo(const ShaderTimeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SpriteShaderTime : public SpriteTest, public ::testing::WithParamInterface<ShaderTimeCase> {};
 
 TEST_P(SpriteShaderTime, SetAroundTheDraw) {
@@ -236,12 +254,13 @@ TEST_P(SpriteShaderTime, SetAroundTheDraw) {
 INSTANTIATE_TEST_SUITE_P(
     Sprite, SpriteShaderTime,
     ::testing::Values(
-        ShaderTimeCase{"QuarterOfLife",
-                       1,
-                       2000,
-                       500,
-                       {"kivQShader_SetTime(0.25)", "kivQShader_DrawSprite", "kivQShader_SetTime(-1)"},
-                       0.25f},
+        ShaderTimeCase{
+            "QuarterOfLife",
+            1,
+            2000,
+            500,
+            {"kivQShader_SetTime(0.25)", "kivQShader_DrawSprite", "kivQShader_SetTime(-1)"},
+            0.25f},
         ShaderTimeCase{"Birth",
                        1,
                        2000,
@@ -268,6 +287,10 @@ struct RollCase {
     float degrees;
 };
 
+void PrintTo(const RollCase& c, std::ostream* os) {
+    *os << "roll " << c.roll;
+}
+
 class SpriteRoll : public SpriteTest, public ::testing::WithParamInterface<RollCase> {};
 
 TEST_P(SpriteRoll, IsDrawnInDegrees) {
@@ -291,7 +314,12 @@ struct SpriteFlagCase {
     const char* model;  // a name the model module refuses, or none
 };
 
-class SpriteWithoutModel : public SpriteTest, public ::testing::WithParamInterface<SpriteFlagCase> {};
+void PrintTo(const SpriteFlagCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SpriteWithoutModel : public SpriteTest,
+                           public ::testing::WithParamInterface<SpriteFlagCase> {};
 
 // Without a loaded model the sprite is drawn whatever `sprite` says, and no
 // model or camera service is asked.
@@ -312,15 +340,14 @@ TEST_P(SpriteWithoutModel, DrawsASpriteOnly) {
     EXPECT_TRUE(ref::ModelDraws().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sprite, SpriteWithoutModel,
-                         ::testing::Values(SpriteFlagCase{"FixedMode", "0", ""},
-                                           SpriteFlagCase{"CameraFacing", "1", ""},
-                                           SpriteFlagCase{"FixedModelNotLoaded", "0", "missing_blast"},
-                                           SpriteFlagCase{"CameraFacingModelNotLoaded", "1",
-                                                          "missing_blast"}),
-                         [](const ::testing::TestParamInfo<SpriteFlagCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sprite, SpriteWithoutModel,
+    ::testing::Values(SpriteFlagCase{"FixedMode", "0", ""}, SpriteFlagCase{"CameraFacing", "1", ""},
+                      SpriteFlagCase{"FixedModelNotLoaded", "0", "missing_blast"},
+                      SpriteFlagCase{"CameraFacingModelNotLoaded", "1", "missing_blast"}),
+    [](const ::testing::TestParamInfo<SpriteFlagCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // A parameter changed between frames shows on the next draw of every live
 // entity of the class.
@@ -345,9 +372,10 @@ TEST_F(SpriteTest, ChangedParametersShowOnTheNextFrame) {
 
 // Ways of reaching age 600: what is drawn depends on the age alone.
 TEST_F(SpriteTest, DrawAtAnAgeIgnoresTheFramesThatLedThere) {
-    const ParamList params = {{"duration", "1000"}, {"size", "2"},          {"grow_from", "0.5"},
-                              {"grow", "1000"},     {"grow_opacity", "800"}, {"fade_time", "500"},
-                              {"fade_alpha", "1"},  {"color", "200 255 128 0"}};
+    const ParamList params = {{"duration", "1000"},    {"size", "2"},
+                              {"grow_from", "0.5"},    {"grow", "1000"},
+                              {"grow_opacity", "800"}, {"fade_time", "500"},
+                              {"fade_alpha", "1"},     {"color", "200 255 128 0"}};
     const std::vector<std::vector<uint32_t>> scripts = {
         std::vector<uint32_t>(6, 100),
         std::vector<uint32_t>(30, 20),

@@ -66,7 +66,9 @@ public:
 
     // Raises an event with identity axes at (x, y, z); the entity it made,
     // or null.
-    kivQEntityRef* SpawnAt(float x, float y, float z) { return SpawnEvent(EventTransform::At(x, y, z)); }
+    kivQEntityRef* SpawnAt(float x, float y, float z) {
+        return SpawnEvent(EventTransform::At(x, y, z));
+    }
 
     kivQEntityRef* SpawnEvent(const EventTransform& event) {
         std::vector<kivQEntityRef*> before = ref::WorldEntities();
@@ -115,7 +117,9 @@ inline void RunFrames(uint32_t frameTime, int count) {
     }
 }
 
-inline bool IsAlive(kivQEntityRef* entity) { return ref::WorldEntityData(entity) != nullptr; }
+inline bool IsAlive(kivQEntityRef* entity) {
+    return ref::WorldEntityData(entity) != nullptr;
+}
 
 }  // namespace test
 

@@ -83,9 +83,14 @@ void kivExplodeClass::RenderModel(kivQExplosionData* data) {
         D3DXVECTOR3 unused(0.0f, 0.0f, 0.0f);
         kivQWorld_GetClientCamera(&camera, &unused);
         D3DXVECTOR3 toCamera = Difference(camera, data->position);
-        float inverse = 1.0f / Vec3Length(&toCamera);
         // With the camera at the entity there is no direction to face:
-        // skip this frame rather than hand the host a non-finite matrix.
+        // skip this frame rather than divide by zero or hand the host a
+        // non-finite matrix.
+        float distance = Vec3Length(&toCamera);
+        if (!(distance > 0.0f)) {
+            return;
+        }
+        float inverse = 1.0f / distance;
         if (!IsFinite(inverse)) {
             return;
         }

@@ -1,0 +1,71 @@
+// A triangle mesh as the model rasteriser takes it: positions in model space
+// and three indices per triangle. Procedural poses and OBJ files both end up
+// here.
+#ifndef REF_MESH_H
+#define REF_MESH_H
+
+#include <stdint.h>
+
+#include <vector>
+
+namespace ref {
+namespace render {
+
+struct Mesh {
+    std::vector<float> positions;  // x, y, z per vertex
+    std::vector<uint32_t> indices;  // three per triangle, each < vertex count
+
+    size_t VertexCount() const { return positions.size() / 3; }
+    void Clear() {
+        positions.clear();
+        indices.clear();
+    }
+    uint32_t AddVertex(float x, float y, float z) {
+        positions.push_back(x);
+        positions.push_back(y);
+        positions.push_back(z);
+        return static_cast<uint32_t>(VertexCount() - 1);
+    }
+    void AddTriangle(uint32_t a, uint32_t b, uint32_t c) {
+        indices.push_back(a);
+        indices.push_back(b);
+        indices.push_back(c);
+    }
+};
+
+// Axis-aligned box in model space.
+struct Box {
+    float low[3];
+    float high[3];
+};
+
+// Box of every vertex; false (box untouched) for a mesh without vertices.
+inline bool MeshBox(const Mesh& mesh, Box* box) {
+    if (mesh.positions.size() < 3) {
+        return false;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        box->low[axis] = box->high[axis] = mesh.positions[axis];
+    }
+    for (size_t i = 3; i + 2 < mesh.positions.size(); i += 3) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const float value = mesh.positions[i + axis];
+            box->low[axis] = value < box->low[axis] ? value : box->low[axis];
+            box->high[axis] = value > box->high[axis] ? value : box->high[axis];
+        }
+    }
+    return true;
+}
+
+// Grows `box` to hold `other`.
+inline void BoxUnion(Box* box, const Box& other) {
+    for (int axis = 0; axis < 3; ++axis) {
+        box->low[axis] = other.low[axis] < box->low[axis] ? other.low[axis] : box->low[axis];
+        box->high[axis] = other.high[axis] > box->high[axis] ? other.high[axis] : box->high[axis];
+    }
+}
+
+}  // namespace render
+}  // namespace ref
+
+#endif

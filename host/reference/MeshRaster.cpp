@@ -1,0 +1,191 @@
+// Triangle rasterising with edge functions over each triangle's pixel box.
+// Depth is the view depth, interpolated through its reciprocal, which is
+// linear on the screen.
+#include "host/reference/MeshRaster.h"
+
+#include <math.h>
+
+#include <utility>
+
+namespace ref {
+namespace render {
+namespace {
+
+// Light from above, slightly towards the default camera (unit vector to the light).
+const float LIGHT[3] = {-0.3522f, 0.7547f, 0.5535f};
+const float AMBIENT = 0.35f;
+const float DIFFUSE = 0.65f;
+
+struct ScreenVertex {
+    float x;
+    float y;
+    float invDepth;
+};
+
+struct ViewVertex {
+    float p[3];
+};
+
+void RasterTriangle(const Target& target, ScreenVertex a, ScreenVertex b, ScreenVertex c,
+                    uint32_t colour) {
+    float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (!(fabsf(area) > 1e-9f)) {
+        return;
+    }
+    if (area < 0.0f) {
+        std::swap(b, c);
+        area = -area;
+    }
+    int x0, x1, y0, y1;
+    if (!PixelSpan(fminf(a.x, fminf(b.x, c.x)), fmaxf(a.x, fmaxf(b.x, c.x)), target.width, &x0,
+                   &x1) ||
+        !PixelSpan(fminf(a.y, fminf(b.y, c.y)), fmaxf(a.y, fmaxf(b.y, c.y)), target.height, &y0,
+                   &y1)) {
+        return;
+    }
+    const float invArea = 1.0f / area;
+    // Each edge function is positive inside and is the weight of the opposite corner.
+    const float stepA = -(c.y - b.y), stepB = -(a.y - c.y), stepC = -(b.y - a.y);
+    const float px = static_cast<float>(x0) + 0.5f;
+    for (int y = y0; y <= y1; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        float ea = (c.x - b.x) * (py - b.y) - (c.y - b.y) * (px - b.x);
+        float eb = (a.x - c.x) * (py - c.y) - (a.y - c.y) * (px - c.x);
+        float ec = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+        uint32_t* colourRow = target.colour + static_cast<size_t>(y) * target.width;
+        float* depthRow = target.depth + static_cast<size_t>(y) * target.width;
+        for (int x = x0; x <= x1; ++x, ea += stepA, eb += stepB, ec += stepC) {
+            if (ea < 0.0f || eb < 0.0f || ec < 0.0f) {
+                continue;
+            }
+            const float invDepth = (ea * a.invDepth + eb * b.invDepth + ec * c.invDepth) * invArea;
+            if (!(invDepth > 0.0f)) {
+                continue;
+            }
+            const float depth = 1.0f / invDepth;
+            if (depth < depthRow[x]) {
+                depthRow[x] = depth;
+                colourRow[x] = colour;
+            }
+        }
+    }
+}
+
+ScreenVertex Project(const View& view, const ViewVertex& v) {
+    ScreenVertex s;
+    ToScreen(view, v.p, &s.x, &s.y);
+    s.invDepth = 1.0f / v.p[2];
+    return s;
+}
+
+// Cuts the triangle at the near depth (at most four corners remain) and
+// fills what is left as a fan.
+void ClipAndRaster(const Frame& frame, const ViewVertex corners[3], uint32_t colour) {
+    ViewVertex kept[4];
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+        const ViewVertex& from = corners[i];
+        const ViewVertex& to = corners[(i + 1) % 3];
+        const bool fromIn = from.p[2] >= NEAR_DEPTH;
+        const bool toIn = to.p[2] >= NEAR_DEPTH;
+        if (fromIn) {
+            kept[count++] = from;
+        }
+        if (fromIn != toIn) {
+            const float t = (NEAR_DEPTH - from.p[2]) / (to.p[2] - from.p[2]);
+            ViewVertex cut;
+            for (int axis = 0; axis < 3; ++axis) {
+                cut.p[axis] = from.p[axis] + (to.p[axis] - from.p[axis]) * t;
+            }
+            cut.p[2] = NEAR_DEPTH;
+            kept[count++] = cut;
+        }
+    }
+    if (count < 3) {
+        return;
+    }
+    ScreenVertex screen[4];
+    for (int i = 0; i < count; ++i) {
+        screen[i] = Project(frame.view, kept[i]);
+    }
+    for (int i = 1; i + 1 < count; ++i) {
+        RasterTriangle(frame.target, screen[0], screen[i], screen[i + 1], colour);
+    }
+}
+
+// Lit colour of a triangle from its world corners; false for a triangle
+// without area. The normal is turned towards the eye, so both sides are lit.
+bool ShadeTriangle(const View& view, const float* p0, const float* p1, const float* p2,
+                   const Rgba& tint, uint32_t* colour) {
+    const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+    const float e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
+    float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                  e1[0] * e2[1] - e1[1] * e2[0]};
+    const float length = sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!(length > 1e-12f) || !isfinite(length)) {
+        return false;
+    }
+    const float toEye = n[0] * (view.eye[0] - p0[0]) + n[1] * (view.eye[1] - p0[1]) +
+                        n[2] * (view.eye[2] - p0[2]);
+    const float facing = toEye < 0.0f ? -1.0f / length : 1.0f / length;
+    const float lambert = (n[0] * LIGHT[0] + n[1] * LIGHT[1] + n[2] * LIGHT[2]) * facing;
+    const float light = AMBIENT + DIFFUSE * (lambert > 0.0f ? lambert : 0.0f);
+    *colour = Pack({tint.r * light, tint.g * light, tint.b * light, 1.0f});
+    return true;
+}
+
+}  // namespace
+
+void RasterMesh(const Frame& frame, const Mesh& mesh, const float matrix[16], const Rgba& tint,
+                MeshScratch* scratch) {
+    const float* m = matrix;
+    const size_t vertexCount = mesh.VertexCount();
+    scratch->world.resize(3 * vertexCount);
+    scratch->view.resize(3 * vertexCount);
+    for (size_t i = 0; i < vertexCount; ++i) {
+        const float x = mesh.positions[3 * i];
+        const float y = mesh.positions[3 * i + 1];
+        const float z = mesh.positions[3 * i + 2];
+        float* world = &scratch->world[3 * i];
+        world[0] = x * m[0] + y * m[4] + z * m[8] + m[12];
+        world[1] = x * m[1] + y * m[5] + z * m[9] + m[13];
+        world[2] = x * m[2] + y * m[6] + z * m[10] + m[14];
+        // Projective placements are divided out; affine ones (w = 1) and
+        // degenerate ones (w = 0) are taken as they are.
+        const float w = x * m[3] + y * m[7] + z * m[11] + m[15];
+        if (w != 1.0f && fabsf(w) > 1e-20f) {
+            world[0] /= w;
+            world[1] /= w;
+            world[2] /= w;
+        }
+        ToView(frame.view, world, &scratch->view[3 * i]);
+    }
+    for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        const uint32_t i0 = mesh.indices[t];
+        const uint32_t i1 = mesh.indices[t + 1];
+        const uint32_t i2 = mesh.indices[t + 2];
+        if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) {
+            continue;
+        }
+        uint32_t colour;
+        if (!ShadeTriangle(frame.view, &scratch->world[3 * i0], &scratch->world[3 * i1],
+                           &scratch->world[3 * i2], tint, &colour)) {
+            continue;
+        }
+        ViewVertex corners[3];
+        const uint32_t index[3] = {i0, i1, i2};
+        for (int k = 0; k < 3; ++k) {
+            for (int axis = 0; axis < 3; ++axis) {
+                corners[k].p[axis] = scratch->view[3 * index[k] + axis];
+            }
+        }
+        if (corners[0].p[2] < NEAR_DEPTH && corners[1].p[2] < NEAR_DEPTH &&
+            corners[2].p[2] < NEAR_DEPTH) {
+            continue;
+        }
+        ClipAndRaster(frame, corners, colour);
+    }
+}
+
+}  // namespace render
+}  // namespace ref

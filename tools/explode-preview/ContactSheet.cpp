@@ -1,0 +1,77 @@
+// Laying out the contact sheet: cells in rows of `columns`, a thin gap
+// between them, the time in the top left corner of each cell.
+#include "tools/explode-preview/ContactSheet.h"
+
+#include <algorithm>
+#include <string>
+
+#include "tools/explode-preview/BitmapFont.h"
+#include "tools/explode-preview/Timeline.h"
+
+namespace preview {
+
+namespace {
+
+const uint32_t SHEET = 0xFF0A0A0C;
+const uint32_t LABEL_BACK = 0xA0000000;
+const uint32_t LABEL_TEXT = 0xFFF0F0F0;
+
+// Labels stay readable from small cells to large ones.
+int LabelScale(int cellWidth) {
+    return std::max(1, cellWidth / 160);
+}
+
+}  // namespace
+
+std::vector<size_t> SheetFrames(size_t frameCount, int cells) {
+    std::vector<size_t> chosen;
+    if (cells <= 0 || frameCount <= (size_t)cells) {
+        for (size_t i = 0; i < frameCount; ++i) {
+            chosen.push_back(i);
+        }
+        return chosen;
+    }
+    if (cells == 1) {
+        chosen.push_back(0);
+        return chosen;
+    }
+    for (int i = 0; i < cells; ++i) {
+        // Rounded to the nearest frame, in integers so every machine agrees.
+        size_t twice = 2 * (size_t)i * (frameCount - 1) / (size_t)(cells - 1);
+        chosen.push_back((twice + 1) / 2);
+    }
+    return chosen;
+}
+
+Image DrawContactSheet(const Preview& preview, int cells, int columns) {
+    std::vector<size_t> shown = SheetFrames(preview.frames.size(), cells);
+    const Image& first = preview.frames.front().picture;
+    const int cellWidth = first.width;
+    const int cellHeight = first.height;
+    const int scale = LabelScale(cellWidth);
+    const int gap = 2 * scale;
+    const int count = (int)shown.size();
+    columns = std::max(1, std::min(columns, count));
+    const int rows = (count + columns - 1) / columns;
+    const int gridWidth = gap + columns * (cellWidth + gap);
+    const int gridHeight = gap + rows * (cellHeight + gap);
+
+    // The plot keeps room for its labels under a narrow grid.
+    Image timeline = DrawTimeline(preview, std::max(gridWidth - 2 * gap, 120 * scale), scale);
+    Image sheet(std::max(gridWidth, timeline.width + 2 * gap), gridHeight + timeline.height + gap,
+                SHEET);
+    for (int i = 0; i < count; ++i) {
+        const PreviewFrame& frame = preview.frames[shown[(size_t)i]];
+        int x = gap + (i % columns) * (cellWidth + gap);
+        int y = gap + (i / columns) * (cellHeight + gap);
+        Blit(sheet, frame.picture, x, y);
+        std::string label = std::to_string(frame.timeMs) + " MS";
+        BlendRect(sheet, x, y, TextWidth(label, scale) + 4 * scale, (GLYPH_HEIGHT + 4) * scale,
+                  LABEL_BACK);
+        DrawText(sheet, x + 2 * scale, y + 2 * scale, label, LABEL_TEXT, scale);
+    }
+    Blit(sheet, timeline, gap, gridHeight);
+    return sheet;
+}
+
+}  // namespace preview

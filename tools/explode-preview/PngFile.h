@@ -1,0 +1,21 @@
+// PNG encoding of a picture, in memory, so an output is only written once
+// everything it belongs with is ready.
+#ifndef PREVIEW_PNG_FILE_H
+#define PREVIEW_PNG_FILE_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/explode-preview/Image.h"
+
+namespace preview {
+
+// The picture as an 8-bit RGB PNG (alpha is dropped: frames are opaque).
+// Empty, with the reason in `error`, when libpng fails.
+std::vector<uint8_t> EncodePng(const Image& image, std::string* error);
+
+}  // namespace preview
+
+#endif

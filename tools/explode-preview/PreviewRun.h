@@ -1,0 +1,63 @@
+// One preview run: the plug-in loaded and its class configured like a
+// host, the events raised, and the reference world run frame by frame with
+// the renderer on, keeping each frame's picture and drawing calls.
+#ifndef PREVIEW_RUN_H
+#define PREVIEW_RUN_H
+
+#include <stdint.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/explode-preview/Image.h"
+#include "tools/explode-preview/PreviewSettings.h"
+
+namespace preview {
+
+// One drawing call the effect made, as the host recorded it.
+struct DrawCall {
+    enum Kind { SPRITE, MODEL } kind = SPRITE;
+    int entity = -1;             // index of the event that made the entity; -1 unknown
+    float position[3] = {};      // sprite position; model: matrix row 3
+    std::string shader;          // name the shader was made with; empty for none
+    // Sprites.
+    float size = 0.0f;
+    uint32_t color = 0;          // 0xAARRGGBB
+    float rotation = 0.0f;       // degrees
+    int blend = 0;
+    float depthBias = 0.0f;
+    float shaderTime = 0.0f;     // -1: the host's clock
+    // Models.
+    std::string model;
+    float matrix[16] = {};       // placement, row vectors
+    float animationPosition = 0.0f;
+    float time = 0.0f;           // seconds
+    int pass = 0;
+    int lod = 0;
+};
+
+struct PreviewFrame {
+    int timeMs = 0;  // age of the events' entities when drawn
+    Image picture;
+    std::vector<DrawCall> draws;  // in the order made
+};
+
+struct Preview {
+    std::string effectName;
+    int frameMs = 0;
+    std::vector<PreviewFrame> frames;  // from time 0, one per frame
+    std::vector<std::string> warnings;
+    int aliveAtEnd = 0;  // entities still alive when the length ran out
+};
+
+// Progress report: time reached and the time the run expects to end at.
+using ProgressFunction = std::function<void(int timeMs, int endMs)>;
+
+// Runs the preview. Throws InputError for settings, files, values or a
+// module that cannot be used; nothing has been drawn by then.
+Preview RunPreview(const PreviewSettings& settings, const ProgressFunction& progress = nullptr);
+
+}  // namespace preview
+
+#endif

@@ -1,0 +1,61 @@
+// Checking preview settings before anything runs.
+#include "tools/explode-preview/PreviewSettings.h"
+
+#include <math.h>
+
+namespace preview {
+
+namespace {
+
+const int MAX_SIDE = 8192;
+const int MAX_EVENTS = 10000;
+
+void Require(bool condition, const std::string& message) {
+    if (!condition) {
+        throw InputError(message);
+    }
+}
+
+bool Finite3(const float v[3]) {
+    return isfinite(v[0]) && isfinite(v[1]) && isfinite(v[2]);
+}
+
+}  // namespace
+
+void CheckSettings(const PreviewSettings& s) {
+    Require(s.width > 0 && s.height > 0 && s.width <= MAX_SIDE && s.height <= MAX_SIDE,
+            "resolution " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                " is not possible: each side must be 1 to " + std::to_string(MAX_SIDE));
+    Require(s.fps >= 1 && s.fps <= 1000,
+            "fps " + std::to_string(s.fps) + " is not possible: it must be 1 to 1000");
+    Require(s.lengthMs >= 0, "length " + std::to_string(s.lengthMs) + " ms is negative");
+    Require(s.events >= 1 && s.events <= MAX_EVENTS,
+            "events " + std::to_string(s.events) + " is not possible: it must be 1 to " +
+                std::to_string(MAX_EVENTS));
+    Require(Finite3(s.camera.position) && Finite3(s.camera.target) && Finite3(s.camera.up),
+            "camera position and target must be finite");
+    Require(s.camera.position[0] != s.camera.target[0] ||
+                s.camera.position[1] != s.camera.target[1] ||
+                s.camera.position[2] != s.camera.target[2],
+            "camera position and target are the same point");
+    Require(s.camera.fovDegrees > 0.0f && s.camera.fovDegrees < 180.0f,
+            "fov must be between 0 and 180 degrees");
+    Require(isfinite(s.spacing), "spacing must be finite");
+    Require(Finite3(s.box) && s.box[0] >= 0.0f && s.box[1] >= 0.0f && s.box[2] >= 0.0f,
+            "box edge lengths must be finite and not negative");
+}
+
+std::string EffectName(const std::string& effectPath) {
+    if (effectPath.empty()) {
+        return "explosion";
+    }
+    size_t slash = effectPath.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? effectPath : effectPath.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        name = name.substr(0, dot);
+    }
+    return name.empty() ? "explosion" : name;
+}
+
+}  // namespace preview

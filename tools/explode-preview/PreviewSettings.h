@@ -1,0 +1,69 @@
+// What one preview run is asked to do: which module and effect, the value
+// overrides, the picture, the clock, the camera and the events. The same
+// settings, seed included, always give the same frames.
+#ifndef PREVIEW_SETTINGS_H
+#define PREVIEW_SETTINGS_H
+
+#include <stdint.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/reference/RefRender.h"
+
+namespace preview {
+
+// Bad input: a file, option or value that cannot be used. The message is
+// one line, ready for the user.
+class InputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class EventLayout {
+    Row,      // along X, `spacing` apart, centred on the origin
+    Scatter,  // seeded, over a box centred on the origin
+};
+
+// Without a length, a run stops this long after the events at the latest.
+const int MAX_LENGTH_MS = 10000;
+
+struct PreviewSettings {
+    std::string modulePath;              // plug-in module to load
+    std::string effectPath;              // effect file; empty: the class's defaults
+    std::vector<std::string> overrides;  // "name=value", applied after the file
+    int width = 256;                     // pixels per frame
+    int height = 256;
+    int fps = 30;       // frames per second; each frame lasts 1000 / fps ms (whole ms)
+    int lengthMs = 0;   // 0: until every entity is gone, at most MAX_LENGTH_MS
+    ref::Camera camera = DefaultCamera();
+    uint32_t background = 0xFF141418;  // 0xAARRGGBB
+    uint32_t seed = 1;                 // host random source and scatter layout
+    int events = 1;
+    EventLayout layout = EventLayout::Row;
+    float spacing = 80.0f;               // world units between events in a row
+    float box[3] = {240.0f, 120.0f, 240.0f};  // scatter box edge lengths
+
+    static ref::Camera DefaultCamera() {
+        ref::Camera camera;
+        camera.position[0] = 0.0f;
+        camera.position[1] = 40.0f;
+        camera.position[2] = 180.0f;
+        camera.target[1] = 10.0f;
+        camera.fovDegrees = 60.0f;
+        return camera;
+    }
+};
+
+// Throws InputError for settings no run can honour (zero size, fps 0, a
+// negative length, no events, ...).
+void CheckSettings(const PreviewSettings& settings);
+
+// Name of an effect for output files: the effect file's name without its
+// folder and extension, or "explosion" without a file.
+std::string EffectName(const std::string& effectPath);
+
+}  // namespace preview
+
+#endif

@@ -1,0 +1,24 @@
+// The operating system's dynamic loader, reduced to what a host needs to
+// load a plug-in module: open by path, look up an export, close. One small
+// source file per system implements it.
+#ifndef HOSTKIT_DYNAMIC_LIBRARY_H
+#define HOSTKIT_DYNAMIC_LIBRARY_H
+
+#include <string>
+
+namespace hostkit {
+
+// The loaded library, or null with the system's reason in `error`.
+void* OpenLibrary(const std::string& path, std::string* error);
+// Address of an exported symbol, or null.
+void* LibrarySymbol(void* library, const char* name);
+void CloseLibrary(void* library);
+// Folder of the running executable, without the trailing separator; empty
+// when the system cannot tell.
+std::string ExecutableFolder();
+// File name a module called `name` has on this system ("cusExplode.so").
+std::string ModuleFileName(const std::string& name);
+
+}  // namespace hostkit
+
+#endif

@@ -1,0 +1,48 @@
+// Effect files: the module autosave format read back by a host. Lines are
+// `name = value`, `//` comments, blank lines, and the `module = <text>`
+// line; LF or CRLF line ends. A commented-out `//name = ` line, which the
+// module writes for an empty text form, empties a text parameter.
+#ifndef HOSTKIT_EFFECT_FILE_H
+#define HOSTKIT_EFFECT_FILE_H
+
+#include <string>
+#include <vector>
+
+class kivObjClass;
+
+namespace hostkit {
+
+struct EffectSetting {
+    int line = 0;        // counted from 1
+    std::string name;    // as written, blanks around it removed
+    std::string value;   // after "= ", as written (texts keep their blanks)
+    std::string text;    // the whole line, for messages
+    bool commentedOut = false;  // a `//name = ` line without a value
+};
+
+struct EffectFile {
+    std::string path;         // as given; named in messages
+    bool hasModule = false;
+    std::string module;       // text of the first `module = ` line
+    std::vector<EffectSetting> settings;  // in file order
+};
+
+// Splits `text` into settings. Fails, with "path:line: why: text" in
+// `error`, on a line that is neither blank, a comment nor `name = value`.
+bool ParseEffectText(const std::string& text, const std::string& path, EffectFile* out,
+                     std::string* error);
+// Reads and parses the file at `path`.
+bool ReadEffectFile(const std::string& path, EffectFile* out, std::string* error);
+
+// Writes every setting into the class like a host (GetParam, the bound
+// variable, ParamChanged), in file order. Stops at the first unknown name,
+// value that does not parse or name set twice, with "path:line: why: text".
+// A commented-out line empties a text parameter of that name; for other
+// types, and names the class does not have, it is an ordinary comment.
+// Texts cut to their longest length add a "path:line: ..." note.
+bool ApplyEffect(kivObjClass* objClass, const EffectFile& effect, std::string* error,
+                 std::vector<std::string>* notes = nullptr);
+
+}  // namespace hostkit
+
+#endif
