@@ -4,6 +4,7 @@
 #ifndef REF_MESH_H
 #define REF_MESH_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <vector>
@@ -12,7 +13,7 @@ namespace ref {
 namespace render {
 
 struct Mesh {
-    std::vector<float> positions;  // x, y, z per vertex
+    std::vector<float> positions;   // x, y, z per vertex
     std::vector<uint32_t> indices;  // three per triangle, each < vertex count
 
     size_t VertexCount() const { return positions.size() / 3; }

@@ -5,6 +5,7 @@
 
 #include <math.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace ref {
@@ -26,8 +27,37 @@ struct ViewVertex {
     float p[3];
 };
 
+// One edge function along a row: its value changes by `step` per pixel.
+struct EdgeStep {
+    float step;
+    float inverse;  // 1 / step, or 0 for a step of 0
+
+    explicit EdgeStep(float s) : step(s), inverse(s != 0.0f ? 1.0f / s : 0.0f) {}
+};
+
+// Narrows the pixel offsets [*low, *high] of a row to those where the edge
+// value e + offset * step is not negative.
+inline void NarrowToEdge(float e, const EdgeStep& edge, int* low, int* high) {
+    if (edge.step == 0.0f) {
+        if (e < 0.0f) {
+            *high = -1;
+        }
+        return;
+    }
+    // Clamped in floats first, so that the conversion stays in range.
+    const float limit = static_cast<float>(*high) + 1.0f;
+    const float bound = std::min(std::max(-e * edge.inverse, -1.0f), limit);  // NaN stays NaN
+    if (!(bound == bound)) {
+        *high = -1;
+    } else if (edge.step > 0.0f) {
+        *low = std::max(*low, CeilToInt(bound));
+    } else {
+        *high = std::min(*high, FloorToInt(bound));
+    }
+}
+
 void RasterTriangle(const Target& target, ScreenVertex a, ScreenVertex b, ScreenVertex c,
-                    uint32_t colour) {
+                    const Rgba& colour) {
     float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     if (!(fabsf(area) > 1e-9f)) {
         return;
@@ -37,35 +67,47 @@ void RasterTriangle(const Target& target, ScreenVertex a, ScreenVertex b, Screen
         area = -area;
     }
     int x0, x1, y0, y1;
-    if (!PixelSpan(fminf(a.x, fminf(b.x, c.x)), fmaxf(a.x, fmaxf(b.x, c.x)), target.width, &x0,
-                   &x1) ||
-        !PixelSpan(fminf(a.y, fminf(b.y, c.y)), fmaxf(a.y, fmaxf(b.y, c.y)), target.height, &y0,
-                   &y1)) {
+    if (!PixelSpan(std::min(a.x, std::min(b.x, c.x)), std::max(a.x, std::max(b.x, c.x)),
+                   target.width, &x0, &x1) ||
+        !PixelSpan(std::min(a.y, std::min(b.y, c.y)), std::max(a.y, std::max(b.y, c.y)),
+                   target.height, &y0, &y1)) {
         return;
     }
     const float invArea = 1.0f / area;
-    // Each edge function is positive inside and is the weight of the opposite corner.
+    // Each edge function is positive inside and is the weight of the opposite
+    // corner; along a row all three, and so the reciprocal depth, are linear.
     const float stepA = -(c.y - b.y), stepB = -(a.y - c.y), stepC = -(b.y - a.y);
+    const EdgeStep edgeA(stepA), edgeB(stepB), edgeC(stepC);
+    const float stepInvDepth =
+        (stepA * a.invDepth + stepB * b.invDepth + stepC * c.invDepth) * invArea;
     const float px = static_cast<float>(x0) + 0.5f;
     for (int y = y0; y <= y1; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
-        float ea = (c.x - b.x) * (py - b.y) - (c.y - b.y) * (px - b.x);
-        float eb = (a.x - c.x) * (py - c.y) - (a.y - c.y) * (px - c.x);
-        float ec = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
-        uint32_t* colourRow = target.colour + static_cast<size_t>(y) * target.width;
-        float* depthRow = target.depth + static_cast<size_t>(y) * target.width;
-        for (int x = x0; x <= x1; ++x, ea += stepA, eb += stepB, ec += stepC) {
-            if (ea < 0.0f || eb < 0.0f || ec < 0.0f) {
-                continue;
-            }
-            const float invDepth = (ea * a.invDepth + eb * b.invDepth + ec * c.invDepth) * invArea;
+        const float ea = (c.x - b.x) * (py - b.y) - (c.y - b.y) * (px - b.x);
+        const float eb = (a.x - c.x) * (py - c.y) - (a.y - c.y) * (px - c.x);
+        const float ec = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+        int low = 0;
+        int high = x1 - x0;
+        NarrowToEdge(ea, edgeA, &low, &high);
+        NarrowToEdge(eb, edgeB, &low, &high);
+        NarrowToEdge(ec, edgeC, &low, &high);
+        if (low > high) {
+            continue;
+        }
+        Rgba* colourRow = target.colour + static_cast<size_t>(y) * target.width + x0;
+        float* depthRow = target.depth + static_cast<size_t>(y) * target.width + x0;
+        const float first = static_cast<float>(low);
+        float invDepth = ((ea + first * stepA) * a.invDepth + (eb + first * stepB) * b.invDepth +
+                          (ec + first * stepC) * c.invDepth) *
+                         invArea;
+        for (int i = low; i <= high; ++i, invDepth += stepInvDepth) {
             if (!(invDepth > 0.0f)) {
                 continue;
             }
             const float depth = 1.0f / invDepth;
-            if (depth < depthRow[x]) {
-                depthRow[x] = depth;
-                colourRow[x] = colour;
+            if (depth < depthRow[i]) {
+                depthRow[i] = depth;
+                colourRow[i] = colour;
             }
         }
     }
@@ -80,7 +122,7 @@ ScreenVertex Project(const View& view, const ViewVertex& v) {
 
 // Cuts the triangle at the near depth (at most four corners remain) and
 // fills what is left as a fan.
-void ClipAndRaster(const Frame& frame, const ViewVertex corners[3], uint32_t colour) {
+void ClipAndRaster(const Frame& frame, const ViewVertex corners[3], const Rgba& colour) {
     ViewVertex kept[4];
     int count = 0;
     for (int i = 0; i < 3; ++i) {
@@ -116,7 +158,7 @@ void ClipAndRaster(const Frame& frame, const ViewVertex corners[3], uint32_t col
 // Lit colour of a triangle from its world corners; false for a triangle
 // without area. The normal is turned towards the eye, so both sides are lit.
 bool ShadeTriangle(const View& view, const float* p0, const float* p1, const float* p2,
-                   const Rgba& tint, uint32_t* colour) {
+                   const Rgba& tint, Rgba* colour) {
     const float e1[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
     const float e2[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
     float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
@@ -125,12 +167,12 @@ bool ShadeTriangle(const View& view, const float* p0, const float* p1, const flo
     if (!(length > 1e-12f) || !isfinite(length)) {
         return false;
     }
-    const float toEye = n[0] * (view.eye[0] - p0[0]) + n[1] * (view.eye[1] - p0[1]) +
-                        n[2] * (view.eye[2] - p0[2]);
+    const float toEye =
+        n[0] * (view.eye[0] - p0[0]) + n[1] * (view.eye[1] - p0[1]) + n[2] * (view.eye[2] - p0[2]);
     const float facing = toEye < 0.0f ? -1.0f / length : 1.0f / length;
     const float lambert = (n[0] * LIGHT[0] + n[1] * LIGHT[1] + n[2] * LIGHT[2]) * facing;
     const float light = AMBIENT + DIFFUSE * (lambert > 0.0f ? lambert : 0.0f);
-    *colour = Pack({tint.r * light, tint.g * light, tint.b * light, 1.0f});
+    *colour = {Clamp01(tint.r * light), Clamp01(tint.g * light), Clamp01(tint.b * light), 1.0f};
     return true;
 }
 
@@ -167,7 +209,7 @@ void RasterMesh(const Frame& frame, const Mesh& mesh, const float matrix[16], co
         if (i0 >= vertexCount || i1 >= vertexCount || i2 >= vertexCount) {
             continue;
         }
-        uint32_t colour;
+        Rgba colour;
         if (!ShadeTriangle(frame.view, &scratch->world[3 * i0], &scratch->world[3 * i1],
                            &scratch->world[3 * i2], tint, &colour)) {
             continue;

@@ -1,5 +1,5 @@
 // Colour as the rasterisers work with it: four floats 0..1, unpacked from and
-// packed to the framebuffer's 0xAARRGGBB, and the "over" blend that sprites use.
+// packed to the picture's 0xAARRGGBB.
 #ifndef REF_PIXEL_COLOUR_H
 #define REF_PIXEL_COLOUR_H
 
@@ -8,19 +8,21 @@
 namespace ref {
 namespace render {
 
-struct Rgba {
+// Aligned so that a pixel loads and stores as one 16-byte vector.
+struct alignas(16) Rgba {
     float r, g, b, a;
 };
 
+// NaN gives 0.
 inline float Clamp01(float value) {
-    return value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
 }
 
 inline Rgba Unpack(uint32_t argb) {
     const float scale = 1.0f / 255.0f;
     return {static_cast<float>((argb >> 16) & 0xFFu) * scale,
-            static_cast<float>((argb >> 8) & 0xFFu) * scale, static_cast<float>(argb & 0xFFu) * scale,
-            static_cast<float>(argb >> 24) * scale};
+            static_cast<float>((argb >> 8) & 0xFFu) * scale,
+            static_cast<float>(argb & 0xFFu) * scale, static_cast<float>(argb >> 24) * scale};
 }
 
 // Clamps each channel to 0..1 and rounds to the nearest of 256 levels.
@@ -29,13 +31,6 @@ inline uint32_t Pack(const Rgba& c) {
         return static_cast<uint32_t>(Clamp01(value) * 255.0f + 0.5f);
     };
     return level(c.a) << 24 | level(c.r) << 16 | level(c.g) << 8 | level(c.b);
-}
-
-// Source over destination with source alpha `a` (src-alpha, one-minus-src-alpha).
-inline uint32_t BlendOver(uint32_t destination, float r, float g, float b, float a) {
-    const Rgba d = Unpack(destination);
-    const float keep = 1.0f - a;
-    return Pack({r * a + d.r * keep, g * a + d.g * keep, b * a + d.b * keep, a + d.a * keep});
 }
 
 }  // namespace render

@@ -72,8 +72,8 @@ void BuildShockwave(float phase, Mesh* mesh) {
         for (int j = 0; j < MINOR; ++j) {
             const float phi = TWO_PI * static_cast<float>(j) / MINOR;
             const float reach = radius + tube * cosf(phi);
-            // Flattened to half height: a wave along the ground, not a tyre.
-            mesh->AddVertex(reach * cosf(theta), 0.5f * tube * sinf(phi), reach * sinf(theta));
+            // Flattened to half thickness along X: a wave, not a tyre.
+            mesh->AddVertex(0.5f * tube * sinf(phi), reach * cosf(theta), reach * sinf(theta));
         }
     }
     AddWrappedGrid(mesh, 0, MAJOR, MINOR);

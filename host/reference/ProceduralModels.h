@@ -1,7 +1,9 @@
 // The reference host's built-in models: meshes made from their name, most of
 // them animated. The animation plays over positions 0..ANIMATION_END (one
 // second at the plug-in's ten positions per second) and then holds its last
-// pose; the poses are functions of the position alone.
+// pose; the poses are functions of the position alone. The plug-in points a
+// model's X axis at the camera, or along the event's up axis, so flat shapes
+// lie across X.
 #ifndef REF_PROCEDURAL_MODELS_H
 #define REF_PROCEDURAL_MODELS_H
 
@@ -15,7 +17,7 @@ namespace render {
 
 enum class ModelKind {
     CUBE,            // -1..1 on each axis; what any other name loads as
-    SHOCKWAVE,       // flat torus in the model's XZ plane whose radius grows
+    SHOCKWAVE,       // flat torus across the model's X axis (in its YZ plane) whose radius grows
     DEBRIS,          // small chunks flying outwards and tumbling
     FIREBALL_SHELL,  // lumpy sphere that swells
 };

@@ -1,6 +1,6 @@
 // Bodies of the built-in procedural shaders. Each shader is a small functor
-// set up once per sprite from the shader time and evaluated per texel, so the
-// choice of shader is made once per row, not once per pixel.
+// set up once from the shader time and run over a row of texels, so the
+// choice of shader and the noise lattice are looked up once per row.
 #include "host/reference/ProceduralShaders.h"
 
 #include <math.h>
@@ -18,12 +18,12 @@ struct NamedKind {
 };
 
 const NamedKind KINDS[] = {
-    {"white", ShaderKind::WHITE}, {"fireball", ShaderKind::FIREBALL},
-    {"smoke", ShaderKind::SMOKE}, {"flash", ShaderKind::FLASH},
-    {"ring", ShaderKind::RING},   {"uv", ShaderKind::UV},
+    {"white", ShaderKind::WHITE}, {"fireball", ShaderKind::FIREBALL}, {"smoke", ShaderKind::SMOKE},
+    {"flash", ShaderKind::FLASH}, {"ring", ShaderKind::RING},         {"uv", ShaderKind::UV},
 };
 
 const Rgba TRANSPARENT = {0.0f, 0.0f, 0.0f, 0.0f};
+const int NOISE_CHUNK = 64;  // texels whose noise is kept on the stack at once
 
 float Smoothstep(float edge0, float edge1, float x) {
     const float t = Clamp01((x - edge0) / (edge1 - edge0));
@@ -41,7 +41,13 @@ float DiscEdge(float r) {
 }
 
 struct White {
-    Rgba operator()(float u, float v) const {
+    void Row(float v, float u0, float du, int count, Rgba* out) const {
+        for (int i = 0; i < count; ++i) {
+            out[i] = At(u0 + static_cast<float>(i) * du, v);
+        }
+    }
+
+    Rgba At(float u, float v) const {
         const float r2 = u * u + v * v;
         if (r2 >= 1.0f) {
             return TRANSPARENT;
@@ -76,17 +82,22 @@ struct Fireball {
         return {1.0f, Mix(0.62f, 1.0f, k), Mix(0.1f, 0.85f, k), 1.0f};
     }
 
-    Rgba operator()(float u, float v) const {
-        const float r2 = u * u + v * v;
-        if (r2 >= 1.0f) {
-            return TRANSPARENT;
+    void Row(float v, float u0, float du, int count, Rgba* out) const {
+        const float scale = 2.6f * invGrowth;
+        float noise[NOISE_CHUNK];
+        TurbulenceRow(u0 * scale + 11.3f, du * scale, v * scale - flow, count, noise);
+        for (int i = 0; i < count; ++i) {
+            const float u = u0 + static_cast<float>(i) * du;
+            const float r2 = u * u + v * v;
+            if (r2 >= 1.0f) {
+                out[i] = TRANSPARENT;
+                continue;
+            }
+            const float r = sqrtf(r2);
+            const float inside = 1.0f - (r * invGrowth + (noise[i] - 0.5f) * 0.55f);
+            out[i] = Ramp(Clamp01(inside) * heatScale);
+            out[i].a = Smoothstep(0.0f, 0.3f, inside) * DiscEdge(r) * fade;
         }
-        const float r = sqrtf(r2);
-        const float n = Turbulence2(u * 2.6f * invGrowth + 11.3f, v * 2.6f * invGrowth - flow);
-        const float inside = 1.0f - (r * invGrowth + (n - 0.5f) * 0.55f);
-        Rgba c = Ramp(Clamp01(inside) * heatScale);
-        c.a = Smoothstep(0.0f, 0.3f, inside) * DiscEdge(r) * fade;
-        return c;
     }
 };
 
@@ -97,16 +108,22 @@ struct Smoke {
 
     explicit Smoke(float t) : spread(0.5f + 0.5f * t), drift(1.3f * t), density(1.0f - 0.8f * t) {}
 
-    Rgba operator()(float u, float v) const {
-        const float r2 = u * u + v * v;
-        if (r2 >= 1.0f) {
-            return TRANSPARENT;
+    void Row(float v, float u0, float du, int count, Rgba* out) const {
+        float noise[NOISE_CHUNK];
+        TurbulenceRow(u0 * 2.2f + 3.7f, du * 2.2f, v * 2.2f - drift, count, noise);
+        for (int i = 0; i < count; ++i) {
+            const float u = u0 + static_cast<float>(i) * du;
+            const float r2 = u * u + v * v;
+            if (r2 >= 1.0f) {
+                out[i] = TRANSPARENT;
+                continue;
+            }
+            const float r = sqrtf(r2);
+            const float n = noise[i];
+            const float shape = 1.0f - Smoothstep(spread * 0.35f, spread, r + (n - 0.5f) * 0.4f);
+            const float grey = 0.4f + 0.3f * n;
+            out[i] = {grey, grey, grey, shape * (0.55f + 0.45f * n) * density * DiscEdge(r)};
         }
-        const float r = sqrtf(r2);
-        const float n = Turbulence2(u * 2.2f + 3.7f, v * 2.2f - drift);
-        const float shape = 1.0f - Smoothstep(spread * 0.35f, spread, r + (n - 0.5f) * 0.4f);
-        const float grey = 0.32f + 0.3f * n;
-        return {grey, grey, grey, shape * (0.45f + 0.55f * n) * density * DiscEdge(r)};
     }
 };
 
@@ -124,7 +141,13 @@ struct Flash {
           invRingWidth(1.0f / (0.06f + 0.05f * t)),
           ringStrength(1.0f - 0.8f * t) {}
 
-    Rgba operator()(float u, float v) const {
+    void Row(float v, float u0, float du, int count, Rgba* out) const {
+        for (int i = 0; i < count; ++i) {
+            out[i] = At(u0 + static_cast<float>(i) * du, v);
+        }
+    }
+
+    Rgba At(float u, float v) const {
         const float r2 = u * u + v * v;
         if (r2 >= 1.0f) {
             return TRANSPARENT;
@@ -149,33 +172,39 @@ struct Ring {
           invWidth(1.0f / (0.18f * (1.0f - t) + 0.025f)),
           strength(1.0f - 0.85f * t) {}
 
-    Rgba operator()(float u, float v) const {
-        const float r2 = u * u + v * v;
-        if (r2 >= 1.0f) {
-            return TRANSPARENT;
+    void Row(float v, float u0, float du, int count, Rgba* out) const {
+        float noise[NOISE_CHUNK] = {};
+        AddValueNoiseRow(u0 * 5.0f + 1.1f, du * 5.0f, v * 5.0f - 2.3f, 1.0f, count, noise);
+        for (int i = 0; i < count; ++i) {
+            const float u = u0 + static_cast<float>(i) * du;
+            const float r2 = u * u + v * v;
+            if (r2 >= 1.0f) {
+                out[i] = TRANSPARENT;
+                continue;
+            }
+            const float r = sqrtf(r2);
+            const float x = (r + (noise[i] - 0.5f) * 0.06f - radius) * invWidth;
+            out[i] = {0.85f, 0.92f, 1.0f, expf(-x * x) * strength * DiscEdge(r)};
         }
-        const float r = sqrtf(r2);
-        const float wobble = (ValueNoise2(u * 5.0f + 1.1f, v * 5.0f - 2.3f) - 0.5f) * 0.06f;
-        const float x = (r + wobble - radius) * invWidth;
-        return {0.85f, 0.92f, 1.0f, expf(-x * x) * strength * DiscEdge(r)};
     }
 };
 
 struct Uv {
-    Rgba operator()(float u, float v) const {
-        if (u < -1.0f || u > 1.0f || v < -1.0f || v > 1.0f) {
-            return TRANSPARENT;
+    void Row(float v, float u0, float du, int count, Rgba* out) const {
+        for (int i = 0; i < count; ++i) {
+            const float u = u0 + static_cast<float>(i) * du;
+            const bool inside = u >= -1.0f && u <= 1.0f && v >= -1.0f && v <= 1.0f;
+            out[i] = inside ? Rgba{(u + 1.0f) * 0.5f, (v + 1.0f) * 0.5f, 0.0f, 1.0f} : TRANSPARENT;
         }
-        return {(u + 1.0f) * 0.5f, (v + 1.0f) * 0.5f, 0.0f, 1.0f};
     }
 };
 
+// Runs the shader over the row in chunks that fit its stack buffers.
 template <typename Shader>
-void Shade(const Shader& shader, float u, float v, float du, float dv, int count, Rgba* out) {
-    for (int i = 0; i < count; ++i) {
-        out[i] = shader(u, v);
-        u += du;
-        v += dv;
+void Shade(const Shader& shader, float v, float u0, float du, int count, Rgba* out) {
+    for (int start = 0; start < count; start += NOISE_CHUNK) {
+        const int chunk = count - start < NOISE_CHUNK ? count - start : NOISE_CHUNK;
+        shader.Row(v, u0 + static_cast<float>(start) * du, du, chunk, out + start);
     }
 }
 
@@ -200,28 +229,35 @@ std::vector<std::string> ShaderKindNames() {
     return names;
 }
 
-void ShadeRow(ShaderKind kind, float time, float u0, float v0, float du, float dv, int count,
-              Rgba* out) {
+bool ShaderAnimates(ShaderKind kind) {
+    return kind != ShaderKind::WHITE && kind != ShaderKind::UV;
+}
+
+bool ShaderFillsSquare(ShaderKind kind) {
+    return kind == ShaderKind::UV;
+}
+
+void ShadeRow(ShaderKind kind, float time, float v, float u0, float du, int count, Rgba* out) {
     const float t = Clamp01(time);
     switch (kind) {
         case ShaderKind::FIREBALL:
-            Shade(Fireball(t), u0, v0, du, dv, count, out);
+            Shade(Fireball(t), v, u0, du, count, out);
             break;
         case ShaderKind::SMOKE:
-            Shade(Smoke(t), u0, v0, du, dv, count, out);
+            Shade(Smoke(t), v, u0, du, count, out);
             break;
         case ShaderKind::FLASH:
-            Shade(Flash(t), u0, v0, du, dv, count, out);
+            Shade(Flash(t), v, u0, du, count, out);
             break;
         case ShaderKind::RING:
-            Shade(Ring(t), u0, v0, du, dv, count, out);
+            Shade(Ring(t), v, u0, du, count, out);
             break;
         case ShaderKind::UV:
-            Shade(Uv(), u0, v0, du, dv, count, out);
+            Shade(Uv(), v, u0, du, count, out);
             break;
         case ShaderKind::WHITE:
         default:
-            Shade(White(), u0, v0, du, dv, count, out);
+            Shade(White(), v, u0, du, count, out);
             break;
     }
 }

@@ -6,6 +6,7 @@
 #include "RefKernel.h"
 #include "RefMemLeak.h"
 #include "RefModel.h"
+#include "RefRender.h"
 #include "RefShader.h"
 #include "RefWorld.h"
 
@@ -17,6 +18,7 @@ inline void ResetHost(bool alsoLeakTracker = true) {
     WorldReset();
     ModelReset();
     ShaderReset();
+    RenderReset();
     KernelReset();
     if (alsoLeakTracker) {
         MemLeakReset();

@@ -27,10 +27,12 @@ REFMODEL_API int ModelLiveCount();
 REFMODEL_API uint64_t ModelLoadedCount();
 REFMODEL_API uint64_t ModelDestroyedCount();
 REFMODEL_API std::string ModelName(kivQModelHandle model);
-// Box reported for models of this name (default: -1..1 on each axis).
+// Box reported for models of this name, in place of the model's own box
+// (-1..1 on each axis for the cube that plain names load as; see RefRender.h
+// for the built-in models and OBJ files).
 REFMODEL_API void ModelSetBox(const std::string& name, const float low[3], const float high[3]);
 // While set, kivQModel_LoadModel leaves the handle null. Names starting with
-// "missing" never load.
+// "missing" never load, nor do ".obj" files that cannot be read.
 REFMODEL_API void ModelFailLoading(bool fail);
 REFMODEL_API bool ModelAnimationEnabled(kivQModelHandle model);
 REFMODEL_API float ModelAnimationPosition(kivQModelHandle model);

@@ -14,6 +14,8 @@
 
 namespace ref {
 
+// The view is Direct3D's left-handed look-at: seen from the default camera
+// (on +z, looking at the origin, y up) world +x lies to the left.
 struct Camera {
     float position[3] = {0.0f, 0.0f, 100.0f};
     float target[3] = {0.0f, 0.0f, 0.0f};
@@ -24,25 +26,35 @@ struct Camera {
 // Also what kivQWorld_GetClientCamera reports.
 REFRENDER_API void RenderSetCamera(const Camera& camera);
 REFRENDER_API const Camera& RenderCamera();
-// Framebuffer size in pixels; 0 x 0 switches rasterising off.
+// Framebuffer size in pixels; 0 x 0 (or any side 0 or less) switches
+// rasterising off. Ends a picture in progress without finishing it.
 REFRENDER_API void RenderSetTarget(int width, int height);
 REFRENDER_API int RenderWidth();
 REFRENDER_API int RenderHeight();
 REFRENDER_API void RenderSetBackground(uint32_t argb);
 // Starts a picture: colour to the background, depth to far. The world calls
-// it before the render messages of a frame.
+// it before the render messages of a frame. The camera in force now is the
+// picture's; draws outside a picture are only recorded.
 REFRENDER_API void RenderBeginFrame();
 // Ends a picture: draws the sprites of the frame, back to front, blended over
 // the depth-tested models. The world calls it after the render messages.
 REFRENDER_API void RenderEndFrame();
-// Pixels of the last finished picture, 0xAARRGGBB, rows top to bottom.
+// Pixels of the last finished picture, 0xAARRGGBB, rows top to bottom;
+// the background until a picture is finished, empty with rasterising off.
 REFRENDER_API const std::vector<uint32_t>& RenderPixels();
-// Screen position (pixels, origin top left) and view depth of a world point;
-// false when it is behind the camera or rasterising is off.
+// Screen position (pixels, origin top left; pixel (i, j) covers [i, i+1) x
+// [j, j+1)) and view depth of a world point; false when it is behind the
+// camera (or nearer than 0.1 units) or rasterising is off.
 REFRENDER_API bool RenderProject(const float world[3], float* x, float* y, float* depth);
 // Pixels covered by one world unit at a view depth, at the screen centre.
 REFRENDER_API float RenderPixelsPerUnit(float depth);
-// Names of the built-in procedural shaders and models.
+// Names of the built-in procedural shaders and models, matched without
+// regard to case. A shader of any other name draws like "white"; a model of
+// a name ending in ".obj" is read from that Wavefront file, and any other
+// name loads as a cube, -1..1 on each axis. The built-in models animate over
+// positions 0..10 (kivQModel_RewindAnimation) and then hold their last pose;
+// their box is the box of the whole animation. Animated shaders are drawn at
+// the nearest of 33 steps of their time (0, 1/32, ... 1).
 REFRENDER_API std::vector<std::string> RenderShaderNames();
 REFRENDER_API std::vector<std::string> RenderModelNames();
 // Camera back to the default, target 0 x 0, background opaque black.

@@ -18,7 +18,11 @@ namespace ref {
 // Entities made during a phase are first called in the next phase.
 REFWORLD_API void WorldRunFrame();
 REFWORLD_API void WorldUpdate();  // update messages only
-REFWORLD_API void WorldRender();  // render messages only
+// Render messages only; with rasterising on they are framed by
+// RenderBeginFrame and RenderEndFrame, so they make one picture.
+REFWORLD_API void WorldRender();
+// Position and target of the renderer's camera (RenderSetCamera), which
+// kivQWorld_GetClientCamera reports.
 REFWORLD_API void WorldSetCamera(float x, float y, float z);
 REFWORLD_API void WorldSetCameraTarget(float x, float y, float z);
 // The next `count` entity creations return null; -1 fails every one.
@@ -34,7 +38,8 @@ REFWORLD_API uint64_t WorldCreatedCount();
 REFWORLD_API uint64_t WorldDestroyedCount();
 // Misuse seen: an unknown or already destroyed entity passed in.
 REFWORLD_API std::vector<std::string> WorldErrors();
-// Removes every entity without calling it and clears counters and settings.
+// Removes every entity without calling it and clears counters and settings;
+// the camera goes back to its default.
 REFWORLD_API void WorldReset();
 
 }  // namespace ref

@@ -4,8 +4,10 @@
 #ifndef REF_RENDER_FRAME_H
 #define REF_RENDER_FRAME_H
 
-#include <math.h>
 #include <stdint.h>
+
+#include "host/reference/FloorCeil.h"
+#include "host/reference/PixelColour.h"
 
 namespace ref {
 
@@ -50,22 +52,24 @@ inline void ToScreen(const View& view, const float point[3], float* x, float* y)
 // First and last pixel whose centre lies within [low, high], clipped to
 // 0..size-1; false when there is none.
 inline bool PixelSpan(float low, float high, int size, int* first, int* last) {
-    const float from = ceilf(low - 0.5f);
-    const float to = floorf(high - 0.5f);
+    const float from = low - 0.5f;
+    const float to = high - 0.5f;
     const float end = static_cast<float>(size - 1);
     if (!(from <= to) || to < 0.0f || from > end) {
         return false;
     }
-    *first = from < 0.0f ? 0 : static_cast<int>(from);
-    *last = to > end ? size - 1 : static_cast<int>(to);
-    return true;
+    *first = from <= 0.0f ? 0 : CeilToInt(from);
+    *last = to >= end ? size - 1 : FloorToInt(to);
+    return *first <= *last;
 }
 
-// Colour (0xAARRGGBB) and view depth per pixel, rows top to bottom.
+// Colour and view depth per pixel, rows top to bottom. Colour is kept in
+// floats while the picture is drawn, so blending rounds only once, when the
+// finished picture is packed to 0xAARRGGBB.
 struct Target {
     int width;
     int height;
-    uint32_t* colour;
+    Rgba* colour;
     float* depth;
 };
 

@@ -1,5 +1,5 @@
 // Rasterising of one camera-facing sprite into the frame: a square at a view
-// position, textured by a procedural shader, tinted, alpha-blended and
+// position, textured by a baked procedural shader, tinted, alpha-blended and
 // depth-tested against what the models drew, without writing depth.
 #ifndef REF_SPRITE_RASTER_H
 #define REF_SPRITE_RASTER_H
@@ -8,6 +8,7 @@
 
 #include "host/reference/ProceduralShaders.h"
 #include "host/reference/RenderFrame.h"
+#include "host/reference/ShaderTextures.h"
 
 namespace ref {
 namespace render {
@@ -22,7 +23,8 @@ struct SpriteJob {
     float shaderTime;  // 0..1, already resolved from the host clock
 };
 
-void RasterSprite(const Frame& frame, const SpriteJob& sprite);
+// `texture` is the sprite's shader baked at its time.
+void RasterSprite(const Frame& frame, const SpriteJob& sprite, const ShaderTexture& texture);
 
 }  // namespace render
 }  // namespace ref

@@ -4,8 +4,9 @@
 #ifndef REF_VALUE_NOISE_H
 #define REF_VALUE_NOISE_H
 
-#include <math.h>
 #include <stdint.h>
+
+#include "host/reference/FloorCeil.h"
 
 namespace ref {
 namespace render {
@@ -32,32 +33,13 @@ inline float SmoothFraction(float t) {
 
 // Callers keep coordinates within a few thousand units of the origin, so the
 // lattice index always fits an int.
-inline float ValueNoise2(float x, float y) {
-    const float fx = floorf(x);
-    const float fy = floorf(y);
-    const int32_t ix = static_cast<int32_t>(fx);
-    const int32_t iy = static_cast<int32_t>(fy);
-    const float sx = SmoothFraction(x - fx);
-    const float sy = SmoothFraction(y - fy);
-    const float a = LatticeValue(ix, iy, 0);
-    const float b = LatticeValue(ix + 1, iy, 0);
-    const float c = LatticeValue(ix, iy + 1, 0);
-    const float d = LatticeValue(ix + 1, iy + 1, 0);
-    const float top = a + (b - a) * sx;
-    const float bottom = c + (d - c) * sx;
-    return top + (bottom - top) * sy;
-}
-
 inline float ValueNoise3(float x, float y, float z) {
-    const float fz = floorf(z);
-    const int32_t iz = static_cast<int32_t>(fz);
-    const float sz = SmoothFraction(z - fz);
-    const float fx = floorf(x);
-    const float fy = floorf(y);
-    const int32_t ix = static_cast<int32_t>(fx);
-    const int32_t iy = static_cast<int32_t>(fy);
-    const float sx = SmoothFraction(x - fx);
-    const float sy = SmoothFraction(y - fy);
+    const int32_t ix = FloorToInt(x);
+    const int32_t iy = FloorToInt(y);
+    const int32_t iz = FloorToInt(z);
+    const float sx = SmoothFraction(x - static_cast<float>(ix));
+    const float sy = SmoothFraction(y - static_cast<float>(iy));
+    const float sz = SmoothFraction(z - static_cast<float>(iz));
     float layer[2];
     for (int k = 0; k < 2; ++k) {
         const float a = LatticeValue(ix, iy, iz + k);
@@ -71,11 +53,40 @@ inline float ValueNoise3(float x, float y, float z) {
     return layer[0] + (layer[1] - layer[0]) * sz;
 }
 
-// Three octaves of 2D value noise, each twice as fine and half as strong; 0..1.
-inline float Turbulence2(float x, float y) {
-    const float sum = ValueNoise2(x, y) + 0.5f * ValueNoise2(x * 2.0f + 17.1f, y * 2.0f - 9.3f) +
-                      0.25f * ValueNoise2(x * 4.0f - 31.7f, y * 4.0f + 5.9f);
-    return sum * (1.0f / 1.75f);
+// Adds `weight` x 2D value noise at (x0 + i * dx, y) to out[i] for i < count.
+// Along a row the lattice cell changes only every few samples, so its four
+// corner values are looked up once per cell rather than once per sample.
+inline void AddValueNoiseRow(float x0, float dx, float y, float weight, int count, float* out) {
+    const int32_t iy = FloorToInt(y);
+    const float sy = SmoothFraction(y - static_cast<float>(iy));
+    bool haveCell = false;
+    int32_t cell = 0;
+    float left = 0.0f;
+    float right = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        const float x = x0 + static_cast<float>(i) * dx;
+        const int32_t ix = FloorToInt(x);
+        if (!haveCell || ix != cell) {
+            haveCell = true;
+            cell = ix;
+            const float a = LatticeValue(ix, iy, 0);
+            const float b = LatticeValue(ix + 1, iy, 0);
+            left = a + (LatticeValue(ix, iy + 1, 0) - a) * sy;
+            right = b + (LatticeValue(ix + 1, iy + 1, 0) - b) * sy;
+        }
+        out[i] += weight * (left + (right - left) * SmoothFraction(x - static_cast<float>(ix)));
+    }
+}
+
+// Three octaves of value noise along a row, each twice as fine and half as
+// strong as the one before; 0..1.
+inline void TurbulenceRow(float x0, float dx, float y, int count, float* out) {
+    for (int i = 0; i < count; ++i) {
+        out[i] = 0.0f;
+    }
+    AddValueNoiseRow(x0, dx, y, 1.0f / 1.75f, count, out);
+    AddValueNoiseRow(x0 * 2.0f + 17.1f, dx * 2.0f, y * 2.0f - 9.3f, 0.5f / 1.75f, count, out);
+    AddValueNoiseRow(x0 * 4.0f - 31.7f, dx * 4.0f, y * 4.0f + 5.9f, 0.25f / 1.75f, count, out);
 }
 
 }  // namespace render

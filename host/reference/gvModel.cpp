@@ -1,6 +1,7 @@
 // Reference model module: models are plain heap objects that remember their
-// name and animation state; each draw is recorded with the shader module's
-// matrix stack top in force at that moment.
+// name, animation state and the renderer's mesh for them; each draw is
+// recorded with the shader module's matrix stack top in force at that moment
+// (and rasterised while the renderer draws a frame).
 #include "host/gvModel.h"
 
 #include <string.h>
@@ -12,11 +13,13 @@
 #include "host/reference/RefCallLog.h"
 #include "host/reference/RefModel.h"
 #include "host/reference/RefShader.h"
+#include "host/reference/RenderDevice.h"
 
 struct kivQModelObject {
     std::string name;
     bool animationEnabled;
     float animationPosition;
+    ref::RenderModel* mesh;  // owned; the model's own box and shape
 };
 
 namespace {
@@ -80,8 +83,13 @@ long kivQModel_LoadModel(const char* name, kivQModelHandle* handle, int flags, i
     if (state.failLoading || NeverLoads(name)) {
         return -1;
     }
-    kivQModelObject* model = new (std::nothrow) kivQModelObject{name, true, 0.0f};
+    ref::RenderModel* mesh = ref::RenderModelLoad(name);
+    if (mesh == nullptr) {
+        return -1;
+    }
+    kivQModelObject* model = new (std::nothrow) kivQModelObject{name, true, 0.0f, mesh};
     if (model == nullptr) {
+        ref::RenderModelFree(mesh);
         return -1;
     }
     state.live.insert(model);
@@ -135,6 +143,11 @@ long kivQModel_Render(kivQModelHandle model, kivQShaderHandle shader, float time
     draw.pass = pass;
     draw.lod = lod;
     state.draws.push_back(draw);
+    if (known && ref::RenderDrawing()) {
+        const std::string shaderName = ref::ShaderName(shader);
+        ref::RenderDrawModel(model->mesh, model->animationPosition, draw.matrix,
+                             shader == nullptr ? nullptr : shaderName.c_str());
+    }
     return 0;
 }
 
@@ -148,6 +161,8 @@ long kivQModel_GetModelBox(kivQModelHandle model, D3DXVECTOR3* low, D3DXVECTOR3*
         auto found = state.boxes.find(model->name);
         if (found != state.boxes.end()) {
             box = found->second;
+        } else {
+            ref::RenderModelBox(model->mesh, box.low, box.high);
         }
     }
     if (low != nullptr) {
@@ -180,6 +195,7 @@ long kivQModel_DestroyModel(kivQModelHandle* handle) {
     }
     state.live.erase(model);
     ref::HandleNumberForget(KIND, model);
+    ref::RenderModelFree(model->mesh);
     delete model;
     ++state.destroyed;
     return 0;
@@ -236,6 +252,7 @@ std::vector<std::string> ModelErrors() {
 
 void ModelReset() {
     for (kivQModelObject* model : state.live) {
+        ref::RenderModelFree(model->mesh);
         delete model;
     }
     state = ModelState();

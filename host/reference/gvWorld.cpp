@@ -1,6 +1,6 @@
 // Reference world module: entities with a host-allocated data block, driven
-// frame by frame through their callbacks, and a fixed client camera. An
-// entity may destroy itself from inside its own callback.
+// frame by frame through their callbacks, and the client camera, which is the
+// renderer's. An entity may destroy itself from inside its own callback.
 #include "host/gvWorld.h"
 
 #include <stdlib.h>
@@ -11,6 +11,7 @@
 
 #include "host/reference/RefCallLog.h"
 #include "host/reference/RefKernel.h"
+#include "host/reference/RefRender.h"
 #include "host/reference/RefWorld.h"
 
 namespace {
@@ -37,8 +38,6 @@ struct WorldState {
     int phaseDepth = 0;
     int failCreations = 0;  // -1: every creation fails
     int failData = 0;       // -1: every data request fails
-    float camera[3] = {0.0f, 0.0f, 100.0f};
-    float cameraTarget[3] = {0.0f, 0.0f, 0.0f};
     uint64_t created = 0;
     uint64_t destroyed = 0;
     std::vector<std::string> errors;
@@ -173,11 +172,12 @@ void kivQWorld_GetClientCamera(D3DXVECTOR3* position, D3DXVECTOR3* target) {
         ref::CallLogAdd({"kivQWorld_GetClientCamera",
                          {ref::FormatAddress(position), ref::FormatAddress(target)}});
     }
+    const ref::Camera& camera = ref::RenderCamera();
     if (position != nullptr) {
-        memcpy(reinterpret_cast<float*>(position), state.camera, sizeof state.camera);
+        memcpy(reinterpret_cast<float*>(position), camera.position, sizeof camera.position);
     }
     if (target != nullptr) {
-        memcpy(reinterpret_cast<float*>(target), state.cameraTarget, sizeof state.cameraTarget);
+        memcpy(reinterpret_cast<float*>(target), camera.target, sizeof camera.target);
     }
 }
 
@@ -194,19 +194,31 @@ void WorldUpdate() {
 }
 
 void WorldRender() {
+    // The render messages make one picture when rasterising is on.
+    const bool picture = RenderWidth() > 0;
+    if (picture) {
+        RenderBeginFrame();
+    }
     RunPhase(KIV_ENTITY_RENDER);
+    if (picture) {
+        RenderEndFrame();
+    }
 }
 
 void WorldSetCamera(float x, float y, float z) {
-    state.camera[0] = x;
-    state.camera[1] = y;
-    state.camera[2] = z;
+    Camera camera = RenderCamera();
+    camera.position[0] = x;
+    camera.position[1] = y;
+    camera.position[2] = z;
+    RenderSetCamera(camera);
 }
 
 void WorldSetCameraTarget(float x, float y, float z) {
-    state.cameraTarget[0] = x;
-    state.cameraTarget[1] = y;
-    state.cameraTarget[2] = z;
+    Camera camera = RenderCamera();
+    camera.target[0] = x;
+    camera.target[1] = y;
+    camera.target[2] = z;
+    RenderSetCamera(camera);
 }
 
 void WorldFailEntityCreation(int count) {
@@ -264,6 +276,7 @@ void WorldReset() {
     const int phaseDepth = state.phaseDepth;
     state = WorldState();
     state.phaseDepth = phaseDepth;
+    RenderSetCamera(Camera());
     HandleNumberReset(KIND);
 }
 

@@ -1,6 +1,6 @@
 // Reference shader module: shaders are plain heap objects, sprite draws are
-// recorded instead of rendered, and the matrix stack is kept for the model
-// module to read at each model draw.
+// recorded (and handed to the renderer while it draws a frame), and the
+// matrix stack is kept for the model module to read at each model draw.
 #include "host/gvsh.h"
 
 #include <string.h>
@@ -11,6 +11,7 @@
 
 #include "host/reference/RefCallLog.h"
 #include "host/reference/RefShader.h"
+#include "host/reference/RenderDevice.h"
 
 struct kivQShaderObject {
     std::string name;
@@ -126,6 +127,10 @@ long kivQShader_DrawSprite(kivQShaderHandle shader, const D3DXVECTOR3* position,
         memcpy(draw.position, xyz, sizeof draw.position);
     }
     state.draws.push_back(draw);
+    if (xyz != nullptr && ref::RenderDrawing()) {
+        ref::RenderQueueSprite(IsLive(shader) ? shader->name.c_str() : nullptr, xyz, size, color,
+                               rotation, state.time);
+    }
     return 0;
 }
 

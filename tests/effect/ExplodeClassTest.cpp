@@ -12,6 +12,7 @@
 #include "tests/support/ExplodeHost.h"
 #include "tests/support/FaultPlatform.h"
 #include "tests/support/HostFixture.h"
+#include "tests/support/LineEnd.h"
 #include "tests/support/PluginLoader.h"
 
 namespace {
@@ -292,24 +293,23 @@ TEST_F(ExplodeClass, AutosaveOfTheDefaults) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();
-    EXPECT_EQ(content.str(),
-              "// *** Module autosave ***\n"
-              "module = cusExplode\n"
-              "animated = 1\n"
-              "color = 255 255 255 255\n"
-              "duration = 0\n"
-              "fade_alpha = 0\n"
-              "fade_time = 0\n"
-              "grow = 0\n"
-              "grow_from = 0.25000\n"
-              "grow_opacity = 0\n"
-              "height = 0.00000\n"
-              "//model = \n"
-              "rotate = 1\n"
-              "shader = white\n"
-              "size = 1.00000\n"
-              "size_var = 0\n"
-              "sprite = 0");
+    EXPECT_EQ(content.str(), test::TextLines("// *** Module autosave ***\n"
+                                             "module = cusExplode\n"
+                                             "animated = 1\n"
+                                             "color = 255 255 255 255\n"
+                                             "duration = 0\n"
+                                             "fade_alpha = 0\n"
+                                             "fade_time = 0\n"
+                                             "grow = 0\n"
+                                             "grow_from = 0.25000\n"
+                                             "grow_opacity = 0\n"
+                                             "height = 0.00000\n"
+                                             "//model = \n"
+                                             "rotate = 1\n"
+                                             "shader = white\n"
+                                             "size = 1.00000\n"
+                                             "size_var = 0\n"
+                                             "sprite = 0"));
     remove(path.c_str());
 }
 

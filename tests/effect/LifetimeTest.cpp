@@ -170,7 +170,7 @@ TEST_F(LifetimeTest, UpdateAndRenderMessagesReturnZero) {
 // Stands in for a derived class's UpdateEntity (the plug-in is built
 // without RTTI, so a test cannot derive from it): removal at once.
 int replacedUpdates = 0;
-int RemoveAtOnce(kivExplodeClass*, kivQExplosionData*) {
+int TEST_MEMBER_CALL RemoveAtOnce(kivExplodeClass*, kivQExplosionData*) {
     ++replacedUpdates;
     return 0;
 }

@@ -5,31 +5,37 @@
 #include <algorithm>
 
 #include "code/_INCLUDE/kivQObjClass.h"
+#include "host/reference/RefHost.h"
 #include "tests/support/HostFixture.h"
 #include "tests/support/PluginLoader.h"
 
 namespace {
 
-bool StartsWith(const std::string& text, const std::string& start) {
-    return text.compare(0, start.size(), start) == 0;
+const char* const HOST_MODULES[] = {"gvsh", "gvModel", "gvKernel", "gvMemLeak", "gvWorld"};
+
+bool IsHostModuleFile(const std::string& library) {
+    for (const char* module : HOST_MODULES) {
+        if (library == test::HostModuleFile(module)) {
+            return true;
+        }
+    }
+    return false;
 }
 
+// The exact name: no leading underscore, no stdcall "@N" decoration.
 TEST(ModuleBinary, ExportsCreateObjClassAlone) {
     EXPECT_EQ(test::ExportedSymbols(KIV_PLUGIN_PATH), std::vector<std::string>{"CreateObjClass"});
 }
 
 TEST(ModuleBinary, NeedsTheHostModulesAndTheCLibraryOnly) {
     std::vector<std::string> needed = test::NeededLibraries(KIV_PLUGIN_PATH);
-    for (const char* host : {"libgvsh.so", "libgvModel.so", "libgvKernel.so", "libgvMemLeak.so",
-                             "libgvWorld.so"}) {
-        EXPECT_NE(std::find(needed.begin(), needed.end(), host), needed.end()) << host;
+    for (const char* module : HOST_MODULES) {
+        const std::string file = test::HostModuleFile(module);
+        EXPECT_NE(std::find(needed.begin(), needed.end(), file), needed.end()) << file;
     }
     for (const std::string& library : needed) {
-        bool allowed = StartsWith(library, "libgv") || StartsWith(library, "libc.so") ||
-                       StartsWith(library, "libm.so") ||
-                       // sanitizer builds bring their runtimes
-                       StartsWith(library, "libasan") || StartsWith(library, "libubsan");
-        EXPECT_TRUE(allowed) << "unexpected dependency " << library;
+        EXPECT_TRUE(IsHostModuleFile(library) || test::IsSystemLibrary(library))
+            << "unexpected dependency " << library;
     }
 }
 
@@ -40,6 +46,28 @@ TEST_F(ModuleLoading, LoadsAndCreatesItsClass) {
     ASSERT_TRUE(plugin.Loaded()) << plugin.Error();
     kivObjClass* objClass = plugin.CreateObjClass();
     ASSERT_NE(objClass, nullptr);
+    delete objClass;
+}
+
+// The module's virtual table holds the world module's body of
+// CreateCustomDynamicEvent, reached across the library boundary, which
+// hands the event back to the effect's own CreateCustomDynamic.
+TEST_F(ModuleLoading, DynamicEventRunsTheWorldsBodyFromTheModulesTable) {
+    test::PluginModule plugin;
+    ASSERT_TRUE(plugin.Loaded()) << plugin.Error();
+    kivObjClass* objClass = plugin.CreateObjClass();
+    ASSERT_NE(objClass, nullptr);
+    objClass->Create();
+    kivCustomClass* custom = static_cast<kivCustomClass*>(objClass);
+    float event[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+    ref::CallLogClear();
+    EXPECT_EQ(custom->CreateCustomDynamicEvent(event), 0);
+    std::vector<std::string> calls = ref::CallLogFunctions();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "kivCustomClass::CreateCustomDynamicEvent");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "kivQWorld_CreateEntity"), 1);
+    EXPECT_EQ(ref::WorldEntityCount(), 1) << "the effect spawned its entity";
+    ref::WorldReset();
     delete objClass;
 }
 

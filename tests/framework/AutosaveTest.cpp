@@ -1,6 +1,7 @@
 // The module autosave file, compared byte for byte: header, module line,
 // one line per record in current order, commented-out empty values, and a
 // save that fails at any step leaving the previous file as it was.
+#include <stdio.h>
 #include <string.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "code/_INCLUDE/kivQModule.h"
 #include "tests/framework/FileFixture.h"
 #include "tests/support/FaultPlatform.h"
+#include "tests/support/LineEnd.h"
 
 namespace {
 
@@ -168,6 +170,25 @@ TEST_F(Autosave, LineBreaksInsideTextsBecomeBlanks) {
               TextLines(std::string(HEADER) + "\nmodule = a b\nodd name = two lines  here"));
     EXPECT_STREQ(value, "two\nlines\r\nhere") << "the bound text itself is not changed";
     EXPECT_STREQ(module.GetModule(), "a\nb");
+}
+
+// Lines end as the C library ends them in a text file: carriage return and
+// line feed on Windows, where an engine's reader expects them.
+TEST_F(Autosave, LinesEndAsInTheSystemsTextFiles) {
+    const std::string probe = PathOf("probe.txt");
+    FILE* out = fopen(probe.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    fputs("\n", out);
+    fclose(out);
+    EXPECT_EQ(ReadBytes(probe), test::LineEnd()) << "a text-mode line break";
+
+    const std::string target = PathOf("ends.txt");
+    kivModuleClass module;
+    module.SetModule("m");
+    module.AddParam(new kivParam("a", PARAM_NOTEXT, nullptr, -1));
+    EXPECT_EQ(module.Save(target.c_str()), 1);
+    EXPECT_EQ(ReadBytes(target),
+              std::string(HEADER) + test::LineEnd() + "module = m" + test::LineEnd() + "//a = ");
 }
 
 TEST_F(Autosave, MissingFolderFailsAndCreatesNothing) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/support/HostFixture.h"
+#include "tests/support/LineEnd.h"
 
 #if defined(_WIN32)
 #include <process.h>
@@ -65,17 +66,7 @@ protected:
     }
 
     // The platform's text line end in place of every "\n".
-    static std::string TextLines(const std::string& text) {
-#if defined(_WIN32)
-        std::string lines;
-        for (char c : text) {
-            lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
-        }
-        return lines;
-#else
-        return text;
-#endif
-    }
+    static std::string TextLines(const std::string& text) { return test::TextLines(text); }
 
 private:
     std::filesystem::path folder_;

@@ -12,6 +12,15 @@
 #include <string>
 #include <vector>
 
+// For a free function put into a virtual table in place of a member: the
+// member's calling convention, which on 32-bit Windows passes `this` in a
+// register and leaves the callee to pop the arguments.
+#if defined(_WIN32) && defined(__i386__)
+#define TEST_MEMBER_CALL __attribute__((thiscall))
+#else
+#define TEST_MEMBER_CALL
+#endif
+
 namespace test {
 
 const long DESTRUCTOR_SLOTS = 2;

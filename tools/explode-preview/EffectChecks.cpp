@@ -25,8 +25,8 @@ std::string JoinNames(const std::vector<std::string>& names) {
 }
 
 // A name the renderer has no picture for: it would draw nothing, or a stand-in.
-void CheckOffered(const char* what, const std::string& name, const std::vector<std::string>& offered,
-                  std::vector<std::string>* warnings) {
+void CheckOffered(const char* what, const std::string& name,
+                  const std::vector<std::string>& offered, std::vector<std::string>* warnings) {
     if (name.empty() || offered.empty()) {
         return;
     }
@@ -58,8 +58,8 @@ std::vector<std::string> CheckEffect(kivObjClass* objClass) {
                                "): the explosion never reaches its full size");
         }
         if (growOpacity > 0 && fadeTime > 0 && growOpacity + fadeTime > duration) {
-            warnings.push_back("grow_opacity (" + Ms(growOpacity) + ") + fade_time (" + Ms(fadeTime) +
-                               ") is more than duration (" + Ms(duration) +
+            warnings.push_back("grow_opacity (" + Ms(growOpacity) + ") + fade_time (" +
+                               Ms(fadeTime) + ") is more than duration (" + Ms(duration) +
                                "): the fade-in and fade-out overlap, and the fade-in wins");
         }
     }
@@ -69,7 +69,8 @@ std::vector<std::string> CheckEffect(kivObjClass* objClass) {
     }
     const kivExplodeClass* effect = static_cast<const kivExplodeClass*>(objClass);
     if (!model.empty() && effect->modelHandle == nullptr) {
-        warnings.push_back("model '" + model + "' cannot be loaded: the explosions are drawn as sprites");
+        warnings.push_back("model '" + model +
+                           "' cannot be loaded: the explosions are drawn as sprites");
     }
     CheckOffered("shader", shader, ref::RenderShaderNames(), &warnings);
     if (effect->modelHandle != nullptr) {

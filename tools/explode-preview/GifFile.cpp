@@ -1,5 +1,5 @@
 // GIF through giflib, written into memory. Frame delays are rounded on the
-// running clock, not one by one, so 33 ms frames play 3, 3, 4, ... centiseconds
+// running clock, not one by one, so 33 ms frames play 3, 4, 3, ... centiseconds
 // and the animation keeps its length.
 #include "tools/explode-preview/GifFile.h"
 
@@ -22,60 +22,56 @@ int Centiseconds(int ms) {
     return (ms + 5) / 10;
 }
 
-class GifWriter {
+std::string ErrorText(int code) {
+    const char* text = GifErrorString(code);
+    return text != nullptr ? text : "giflib error " + std::to_string(code);
+}
+
+// giflib's handle, closed on every way out; remembers the first failure.
+class GifStream {
 public:
-    explicit GifWriter(std::vector<uint8_t>* out) {
+    explicit GifStream(std::vector<uint8_t>* out) {
         int code = 0;
-        gif_ = EGifOpen(out, AppendBytes, &code);
-        if (gif_ == nullptr) {
-            error_ = GifErrorString(code);
+        gif = EGifOpen(out, AppendBytes, &code);
+        if (gif == nullptr) {
+            error = ErrorText(code);
         }
     }
 
-    ~GifWriter() {
-        if (gif_ != nullptr) {
+    ~GifStream() {
+        if (gif != nullptr) {
             int code = 0;
-            EGifCloseFile(gif_, &code);
+            EGifCloseFile(gif, &code);
         }
     }
 
-    GifWriter(const GifWriter&) = delete;
-    GifWriter& operator=(const GifWriter&) = delete;
+    GifStream(const GifStream&) = delete;
+    GifStream& operator=(const GifStream&) = delete;
 
-    // Records the first failure; later steps are skipped.
+    // True while every step so far worked.
     bool Check(int result) {
-        if (result != GIF_OK && error_.empty()) {
-            error_ = GifErrorString(gif_->Error);
+        if (result != GIF_OK && error.empty()) {
+            error = ErrorText(gif->Error);
         }
-        return error_.empty();
+        return error.empty();
     }
 
     bool Close() {
         int code = 0;
-        int result = EGifCloseFile(gif_, &code);
-        gif_ = nullptr;
-        if (result != GIF_OK && error_.empty()) {
-            error_ = GifErrorString(code);
+        int result = EGifCloseFile(gif, &code);
+        gif = nullptr;
+        if (result != GIF_OK && error.empty()) {
+            error = ErrorText(code);
         }
-        return error_.empty();
+        return error.empty();
     }
 
-    GifFileType* gif_ = nullptr;
-    std::string error_;
+    GifFileType* gif = nullptr;
+    std::string error;
 };
 
-}  // namespace
-
-std::vector<uint8_t> EncodeGif(const std::vector<const Image*>& frames, const std::vector<int>& times,
-                               int lastMs, std::string* error) {
-    std::vector<uint8_t> out;
-    if (frames.empty()) {
-        *error = "no frames for the GIF";
-        return out;
-    }
-    const int width = frames[0]->width;
-    const int height = frames[0]->height;
-    Palette palette = Palette::Build(frames);
+// The screen with the one palette, then the block that loops it forever.
+bool WriteScreen(GifStream& stream, int width, int height, const Palette& palette) {
     GifColorType colors[Palette::SIZE];
     for (int i = 0; i < Palette::SIZE; ++i) {
         uint32_t color = palette.Colors()[(size_t)i];
@@ -83,47 +79,63 @@ std::vector<uint8_t> EncodeGif(const std::vector<const Image*>& frames, const st
         colors[i].Green = (GifByteType)(color >> 8);
         colors[i].Blue = (GifByteType)color;
     }
+    GifFileType* gif = stream.gif;
+    EGifSetGifVersion(gif, true);
+    ColorMapObject* map = GifMakeMapObject(Palette::SIZE, colors);
+    bool ok = map != nullptr && stream.Check(EGifPutScreenDesc(gif, width, height, 8, 0, map));
+    GifFreeMapObject(map);
+    // NETSCAPE2.0 application block, sub-block 1: loop count 0, forever.
+    const GifByteType loop[3] = {1, 0, 0};
+    return ok && stream.Check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE)) &&
+           stream.Check(EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0")) &&
+           stream.Check(EGifPutExtensionBlock(gif, 3, loop)) &&
+           stream.Check(EGifPutExtensionTrailer(gif));
+}
 
-    GifWriter writer(&out);
-    if (writer.gif_ != nullptr) {
-        GifFileType* gif = writer.gif_;
-        EGifSetGifVersion(gif, true);
-        ColorMapObject* map = GifMakeMapObject(Palette::SIZE, colors);
-        bool ok = map != nullptr && writer.Check(EGifPutScreenDesc(gif, width, height, 8, 0, map));
-        GifFreeMapObject(map);
-        // Loop forever: the NETSCAPE2.0 application block with count 0.
-        const GifByteType loop[3] = {1, 0, 0};
-        ok = ok && writer.Check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE)) &&
-             writer.Check(EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0")) &&
-             writer.Check(EGifPutExtensionBlock(gif, 3, loop)) &&
-             writer.Check(EGifPutExtensionTrailer(gif));
-        std::vector<GifPixelType> line((size_t)width);
-        for (size_t f = 0; ok && f < frames.size(); ++f) {
-            int end = f + 1 < times.size() ? times[f + 1] : times[f] + lastMs;
-            GraphicsControlBlock control;
-            memset(&control, 0, sizeof control);
-            control.DisposalMode = DISPOSAL_UNSPECIFIED;
-            control.DelayTime = Centiseconds(end) - Centiseconds(times[f]);
-            control.TransparentColor = NO_TRANSPARENT_COLOR;
-            GifByteType extension[4];
-            EGifGCBToExtension(&control, extension);
-            ok = writer.Check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension)) &&
-                 writer.Check(EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr));
-            const Image& frame = *frames[f];
-            for (int y = 0; ok && y < height; ++y) {
-                const uint32_t* row = &frame.pixels[(size_t)y * (size_t)width];
-                for (int x = 0; x < width; ++x) {
-                    line[(size_t)x] = palette.Index(row[x]);
-                }
-                ok = writer.Check(EGifPutLine(gif, line.data(), width));
-            }
+bool WriteFrame(GifStream& stream, const Image& frame, const Palette& palette, int delay) {
+    GraphicsControlBlock control;
+    memset(&control, 0, sizeof control);
+    control.DisposalMode = DISPOSAL_UNSPECIFIED;
+    control.DelayTime = delay;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    GifFileType* gif = stream.gif;
+    bool ok = stream.Check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension)) &&
+              stream.Check(EGifPutImageDesc(gif, 0, 0, frame.width, frame.height, false, nullptr));
+    std::vector<GifPixelType> line((size_t)frame.width);
+    for (int y = 0; ok && y < frame.height; ++y) {
+        const uint32_t* row = &frame.pixels[(size_t)y * (size_t)frame.width];
+        for (int x = 0; x < frame.width; ++x) {
+            line[(size_t)x] = palette.Index(row[x]);
         }
-        if (ok) {
-            writer.Close();
-        }
+        ok = stream.Check(EGifPutLine(gif, line.data(), frame.width));
     }
-    if (!writer.error_.empty()) {
-        *error = "GIF encoding failed: " + writer.error_;
+    return ok;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeGif(const std::vector<const Image*>& frames,
+                               const std::vector<int>& times, int lastMs, std::string* error) {
+    std::vector<uint8_t> out;
+    if (frames.empty() || times.size() != frames.size()) {
+        *error = "GIF encoding failed: no frames";
+        return out;
+    }
+    const Palette palette = Palette::Build(frames);
+    GifStream stream(&out);
+    bool ok =
+        stream.gif != nullptr && WriteScreen(stream, frames[0]->width, frames[0]->height, palette);
+    for (size_t f = 0; ok && f < frames.size(); ++f) {
+        int end = f + 1 < times.size() ? times[f + 1] : times[f] + lastMs;
+        ok = WriteFrame(stream, *frames[f], palette, Centiseconds(end) - Centiseconds(times[f]));
+    }
+    if (ok) {
+        stream.Close();
+    }
+    if (!stream.error.empty()) {
+        *error = "GIF encoding failed: " + stream.error;
         out.clear();
     }
     return out;

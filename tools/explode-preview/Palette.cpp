@@ -57,7 +57,8 @@ uint32_t MeanColor(const std::vector<Entry>& entries, const Box& box) {
     uint64_t sum[3] = {0, 0, 0};
     for (size_t i = box.begin; i < box.end; ++i) {
         for (int axis = 0; axis < 3; ++axis) {
-            sum[axis] += Widen((uint32_t)Channel(entries[i].key, axis)) * (uint64_t)entries[i].count;
+            sum[axis] +=
+                Widen((uint32_t)Channel(entries[i].key, axis)) * (uint64_t)entries[i].count;
         }
     }
     uint32_t color = 0;

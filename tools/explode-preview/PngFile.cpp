@@ -21,6 +21,8 @@ std::vector<uint8_t> EncodePng(const Image& image, std::string* error) {
     png.width = (png_uint_32)image.width;
     png.height = (png_uint_32)image.height;
     png.format = PNG_FORMAT_RGB;
+    // Speed over the last few percent of size: a preview is looked at, not kept.
+    png.flags = PNG_IMAGE_FLAG_FAST;
     png_alloc_size_t size = 0;
     std::vector<uint8_t> bytes;
     // The first call measures, the second writes.

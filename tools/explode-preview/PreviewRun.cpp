@@ -53,13 +53,10 @@ void PrepareHost(const PreviewSettings& settings) {
     // The log turns every call into text; a preview reads the recorded draws.
     ref::CallLogEnable(false);
     ref::RandomSeed(settings.seed);
-    ref::RenderReset();
     ref::RenderSetTarget(settings.width, settings.height);
+    // Also the camera the world reports to the effect, which turns to it.
     ref::RenderSetCamera(settings.camera);
     ref::RenderSetBackground(settings.background);
-    const ref::Camera& camera = settings.camera;
-    ref::WorldSetCamera(camera.position[0], camera.position[1], camera.position[2]);
-    ref::WorldSetCameraTarget(camera.target[0], camera.target[1], camera.target[2]);
 }
 
 void LoadClass(const PreviewSettings& settings, Session* session) {
@@ -146,7 +143,7 @@ std::unordered_map<kivQEntityRef*, int> RaiseEvents(const PreviewSettings& setti
 // to the next live entity at its position.
 class EntityMatcher {
 public:
-    EntityMatcher(const std::unordered_map<kivQEntityRef*, int>& index)
+    explicit EntityMatcher(const std::unordered_map<kivQEntityRef*, int>& index)
         : index_(index), live_(ref::WorldEntities()) {}
 
     int Next(const float position[3]) {
@@ -223,6 +220,44 @@ void CheckMemory(const PreviewSettings& settings, int frameMs) {
     }
 }
 
+// Runs frames from the entities' birth until all are gone or the length
+// is reached, keeping each frame that shows anything.
+void RunFrames(const PreviewSettings& settings, kivObjClass* objClass,
+               const std::unordered_map<kivQEntityRef*, int>& index,
+               const ProgressFunction& progress, Preview* preview) {
+    int duration = 0;
+    hostkit::ReadParam(objClass, "duration", &duration);
+    const int limit = settings.lengthMs > 0 ? settings.lengthMs : MAX_LENGTH_MS;
+    const int expectedEnd =
+        settings.lengthMs > 0 || duration <= 0 ? limit : std::min(limit, duration);
+    // The first frame ages nothing, so the entities are also seen at birth.
+    ref::TimerSetFrameTime(0);
+    for (int timeMs = 0;; timeMs += preview->frameMs) {
+        ref::SpriteDrawsClear();
+        ref::ModelDrawsClear();
+        ref::WorldRunFrame();
+        ref::TimerSetFrameTime((uint32_t)preview->frameMs);
+        if (ref::WorldEntityCount() == 0 && !preview->frames.empty()) {
+            break;
+        }
+        PreviewFrame frame;
+        frame.timeMs = timeMs;
+        frame.picture = CapturePicture(settings);
+        frame.draws = CaptureDraws(index);
+        preview->frames.push_back(std::move(frame));
+        if (progress) {
+            progress(timeMs, expectedEnd);
+        }
+        if (ref::WorldEntityCount() == 0 || timeMs + preview->frameMs > limit) {
+            break;
+        }
+    }
+    // An entity lives one frame past its last drawing; that frame shows nothing.
+    while (preview->frames.size() > 1 && preview->frames.back().draws.empty()) {
+        preview->frames.pop_back();
+    }
+}
+
 }  // namespace
 
 Preview RunPreview(const PreviewSettings& settings, const ProgressFunction& progress) {
@@ -243,39 +278,7 @@ Preview RunPreview(const PreviewSettings& settings, const ProgressFunction& prog
     for (const std::string& warning : CheckEffect(objClass)) {
         preview.warnings.push_back(warning);
     }
-    std::unordered_map<kivQEntityRef*, int> index = RaiseEvents(settings, objClass);
-
-    int duration = 0;
-    hostkit::ReadParam(objClass, "duration", &duration);
-    const int limit = settings.lengthMs > 0 ? settings.lengthMs : MAX_LENGTH_MS;
-    const int expectedEnd =
-        settings.lengthMs > 0 || duration <= 0 ? limit : std::min(limit, duration);
-    // The first frame ages nothing, so the entities are also seen at birth.
-    ref::TimerSetFrameTime(0);
-    for (int timeMs = 0;; timeMs += preview.frameMs) {
-        ref::SpriteDrawsClear();
-        ref::ModelDrawsClear();
-        ref::WorldRunFrame();
-        ref::TimerSetFrameTime((uint32_t)preview.frameMs);
-        if (ref::WorldEntityCount() == 0 && !preview.frames.empty()) {
-            break;
-        }
-        PreviewFrame frame;
-        frame.timeMs = timeMs;
-        frame.picture = CapturePicture(settings);
-        frame.draws = CaptureDraws(index);
-        preview.frames.push_back(std::move(frame));
-        if (progress) {
-            progress(timeMs, expectedEnd);
-        }
-        if (ref::WorldEntityCount() == 0 || timeMs + preview.frameMs > limit) {
-            break;
-        }
-    }
-    // An entity lives one frame past its last drawing; that frame shows nothing.
-    while (preview.frames.size() > 1 && preview.frames.back().draws.empty()) {
-        preview.frames.pop_back();
-    }
+    RunFrames(settings, objClass, RaiseEvents(settings, objClass), progress, &preview);
     preview.aliveAtEnd = ref::WorldEntityCount();
     if (settings.lengthMs == 0 && preview.aliveAtEnd > 0) {
         preview.warnings.push_back("stopped after " + std::to_string(MAX_LENGTH_MS) + " ms with " +

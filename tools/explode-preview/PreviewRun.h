@@ -18,21 +18,21 @@ namespace preview {
 // One drawing call the effect made, as the host recorded it.
 struct DrawCall {
     enum Kind { SPRITE, MODEL } kind = SPRITE;
-    int entity = -1;             // index of the event that made the entity; -1 unknown
-    float position[3] = {};      // sprite position; model: matrix row 3
-    std::string shader;          // name the shader was made with; empty for none
+    int entity = -1;         // index of the event that made the entity; -1 unknown
+    float position[3] = {};  // sprite position; model: matrix row 3
+    std::string shader;      // name the shader was made with; empty for none
     // Sprites.
     float size = 0.0f;
-    uint32_t color = 0;          // 0xAARRGGBB
-    float rotation = 0.0f;       // degrees
+    uint32_t color = 0;     // 0xAARRGGBB
+    float rotation = 0.0f;  // degrees
     int blend = 0;
     float depthBias = 0.0f;
-    float shaderTime = 0.0f;     // -1: the host's clock
+    float shaderTime = 0.0f;  // -1: the host's clock
     // Models.
     std::string model;
-    float matrix[16] = {};       // placement, row vectors
+    float matrix[16] = {};  // placement, row vectors
     float animationPosition = 0.0f;
-    float time = 0.0f;           // seconds
+    float time = 0.0f;  // seconds
     int pass = 0;
     int lod = 0;
 };
@@ -54,8 +54,9 @@ struct Preview {
 // Progress report: time reached and the time the run expects to end at.
 using ProgressFunction = std::function<void(int timeMs, int endMs)>;
 
-// Runs the preview. Throws InputError for settings, files, values or a
-// module that cannot be used; nothing has been drawn by then.
+// Runs the preview on the process's one reference host, which it resets
+// first: one run at a time. Throws InputError for settings, files, values
+// or a module that cannot be used; nothing has been drawn by then.
 Preview RunPreview(const PreviewSettings& settings, const ProgressFunction& progress = nullptr);
 
 }  // namespace preview

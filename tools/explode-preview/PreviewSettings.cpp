@@ -29,9 +29,9 @@ void CheckSettings(const PreviewSettings& s) {
     Require(s.fps >= 1 && s.fps <= 1000,
             "fps " + std::to_string(s.fps) + " is not possible: it must be 1 to 1000");
     Require(s.lengthMs >= 0, "length " + std::to_string(s.lengthMs) + " ms is negative");
-    Require(s.events >= 1 && s.events <= MAX_EVENTS,
-            "events " + std::to_string(s.events) + " is not possible: it must be 1 to " +
-                std::to_string(MAX_EVENTS));
+    Require(s.events >= 1 && s.events <= MAX_EVENTS, "events " + std::to_string(s.events) +
+                                                         " is not possible: it must be 1 to " +
+                                                         std::to_string(MAX_EVENTS));
     Require(Finite3(s.camera.position) && Finite3(s.camera.target) && Finite3(s.camera.up),
             "camera position and target must be finite");
     Require(s.camera.position[0] != s.camera.target[0] ||

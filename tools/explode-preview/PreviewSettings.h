@@ -35,22 +35,22 @@ struct PreviewSettings {
     std::vector<std::string> overrides;  // "name=value", applied after the file
     int width = 256;                     // pixels per frame
     int height = 256;
-    int fps = 30;       // frames per second; each frame lasts 1000 / fps ms (whole ms)
-    int lengthMs = 0;   // 0: until every entity is gone, at most MAX_LENGTH_MS
+    int fps = 30;      // frames per second; each frame lasts 1000 / fps ms (whole ms)
+    int lengthMs = 0;  // 0: until every entity is gone, at most MAX_LENGTH_MS
     ref::Camera camera = DefaultCamera();
     uint32_t background = 0xFF141418;  // 0xAARRGGBB
     uint32_t seed = 1;                 // host random source and scatter layout
     int events = 1;
     EventLayout layout = EventLayout::Row;
-    float spacing = 80.0f;               // world units between events in a row
+    float spacing = 80.0f;                    // world units between events in a row
     float box[3] = {240.0f, 120.0f, 240.0f};  // scatter box edge lengths
 
     static ref::Camera DefaultCamera() {
         ref::Camera camera;
         camera.position[0] = 0.0f;
-        camera.position[1] = 40.0f;
-        camera.position[2] = 180.0f;
-        camera.target[1] = 10.0f;
+        camera.position[1] = 30.0f;
+        camera.position[2] = 140.0f;
+        camera.target[1] = 5.0f;
         camera.fovDegrees = 60.0f;
         return camera;
     }

@@ -23,8 +23,8 @@ const uint32_t ALPHA_LINE = 0xFF40C8FF;
 
 struct Sample {
     int timeMs;
-    float size;       // sprite size, or a model's scale
-    uint32_t color;   // sprites only
+    float size;      // sprite size, or a model's scale
+    uint32_t color;  // sprites only
 };
 
 // The first event's entity is the one of index 0; a model's scale is the
@@ -63,7 +63,8 @@ Image DrawTimeline(const Preview& preview, int width, int scale) {
     const int lineHeight = (GLYPH_HEIGHT + 3) * scale;
     const int plotHeight = std::max(32 * scale, width / 6);
     const int stripHeight = 6 * scale;
-    const int height = margin + lineHeight + plotHeight + margin + stripHeight + margin + lineHeight;
+    const int height =
+        margin + lineHeight + plotHeight + margin + stripHeight + margin + lineHeight;
     Image image(width, height, PANEL);
 
     bool model = false;
@@ -110,7 +111,8 @@ Image DrawTimeline(const Preview& preview, int width, int scale) {
         int x0 = column(sample.timeMs);
         int x1 = i + 1 < samples.size() ? column(samples[i + 1].timeMs) : x0 + 1;
         if (!model) {
-            FillRect(image, x0, stripTop, std::max(x1 - x0, 1), stripHeight, sample.color | 0xFF000000u);
+            FillRect(image, x0, stripTop, std::max(x1 - x0, 1), stripHeight,
+                     sample.color | 0xFF000000u);
         }
         if (i + 1 < samples.size()) {
             const Sample& after = samples[i + 1];

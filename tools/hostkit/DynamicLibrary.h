@@ -16,8 +16,6 @@ void CloseLibrary(void* library);
 // Folder of the running executable, without the trailing separator; empty
 // when the system cannot tell.
 std::string ExecutableFolder();
-// File name a module called `name` has on this system ("cusExplode.so").
-std::string ModuleFileName(const std::string& name);
 
 }  // namespace hostkit
 

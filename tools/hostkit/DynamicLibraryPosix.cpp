@@ -38,8 +38,4 @@ std::string ExecutableFolder() {
     return slash == std::string::npos ? std::string() : text.substr(0, slash);
 }
 
-std::string ModuleFileName(const std::string& name) {
-    return name + ".so";
-}
-
 }  // namespace hostkit

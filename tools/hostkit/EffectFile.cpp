@@ -1,9 +1,11 @@
 // Reading effect files: splitting lines and applying them to a class.
 #include "tools/hostkit/EffectFile.h"
 
-#include <fstream>
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
 #include <map>
-#include <sstream>
 
 #include "code/_INCLUDE/kivQObjClass.h"
 #include "tools/hostkit/ParamWriter.h"
@@ -146,18 +148,25 @@ bool ParseEffectText(const std::string& text, const std::string& path, EffectFil
 }
 
 bool ReadEffectFile(const std::string& path, EffectFile* out, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot read effect file " + path;
+    // Plain stdio: a folder opens, and only the read then says what it is.
+    FILE* in = fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+        *error = "cannot read effect file " + path + ": " + strerror(errno);
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        *error = "cannot read effect file " + path;
+    std::string text;
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) {
+        text.append(buffer, got);
+    }
+    int failure = ferror(in) ? errno : 0;
+    fclose(in);
+    if (failure != 0) {
+        *error = "cannot read effect file " + path + ": " + strerror(failure);
         return false;
     }
-    return ParseEffectText(text.str(), path, out, error);
+    return ParseEffectText(text, path, out, error);
 }
 
 bool ApplyEffect(kivObjClass* objClass, const EffectFile& effect, std::string* error,
@@ -183,16 +192,16 @@ bool ApplyEffect(kivObjClass* objClass, const EffectFile& effect, std::string* e
             return false;
         }
         firstLine[record] = setting.line;
-        ParamWrite written = WriteParam(objClass, record, setting.commentedOut ? "" : setting.value);
+        ParamWrite written =
+            WriteParam(objClass, record, setting.commentedOut ? "" : setting.value);
         if (!written.ok) {
             *error = LineMessage(effect.path, setting.line, written.error, setting.text);
             return false;
         }
         if (written.cut && notes != nullptr) {
-            notes->push_back(LineMessage(effect.path, setting.line,
-                                         "text cut to " + std::to_string(MAX_TEXT_LENGTH) +
-                                             " characters",
-                                         setting.text));
+            notes->push_back(LineMessage(
+                effect.path, setting.line,
+                "text cut to " + std::to_string(MAX_TEXT_LENGTH) + " characters", setting.text));
         }
     }
     return true;

@@ -13,17 +13,17 @@ class kivObjClass;
 namespace hostkit {
 
 struct EffectSetting {
-    int line = 0;        // counted from 1
-    std::string name;    // as written, blanks around it removed
-    std::string value;   // after "= ", as written (texts keep their blanks)
-    std::string text;    // the whole line, for messages
+    int line = 0;               // counted from 1
+    std::string name;           // as written, blanks around it removed
+    std::string value;          // after "= ", as written (texts keep their blanks)
+    std::string text;           // the whole line, for messages
     bool commentedOut = false;  // a `//name = ` line without a value
 };
 
 struct EffectFile {
-    std::string path;         // as given; named in messages
-    bool hasModule = false;
-    std::string module;       // text of the first `module = ` line
+    std::string path;                     // as given; named in messages
+    bool hasModule = false;               // a `module = ` line was there
+    std::string module;                   // its text
     std::vector<EffectSetting> settings;  // in file order
 };
 

@@ -51,11 +51,12 @@ bool ParseNumber(const std::string& piece, T* out, const char* kind, std::string
 }
 
 template <typename T>
-bool ParsePieces(const std::string& text, T* out, size_t count, const char* kind, std::string* why) {
+bool ParsePieces(const std::string& text, T* out, size_t count, const char* kind,
+                 std::string* why) {
     std::vector<std::string> pieces = SplitBlanks(text);
     if (pieces.size() != count) {
-        *why = "expected " + std::to_string(count) + (count == 1 ? " value" : " values") + ", got " +
-               std::to_string(pieces.size());
+        *why = "expected " + std::to_string(count) + (count == 1 ? " value" : " values") +
+               ", got " + std::to_string(pieces.size());
         if (count == 1 && pieces.empty()) {
             *why = std::string("expected ") + kind + ", got nothing";
         }
@@ -131,9 +132,11 @@ ParamWrite WriteParam(kivObjClass* objClass, kivParam* record, const std::string
     } else if (type == PARAM_COLOR) {
         parsed = ParseColor(text, &color, &result.error);
     } else if (IsFloatVector(type)) {
-        parsed = ParsePieces(text, floats, (size_t)(type - PARAM_FLOAT2 + 2), "a float", &result.error);
+        parsed =
+            ParsePieces(text, floats, (size_t)(type - PARAM_FLOAT2 + 2), "a float", &result.error);
     } else if (IsIntVector(type)) {
-        parsed = ParsePieces(text, ints, (size_t)(type - PARAM_INT2 + 2), "an integer", &result.error);
+        parsed =
+            ParsePieces(text, ints, (size_t)(type - PARAM_INT2 + 2), "an integer", &result.error);
     } else {
         // Nothing to parse into; the value saved from such a record reads
         // back as long as it is what the record says now.

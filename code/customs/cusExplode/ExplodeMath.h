@@ -26,4 +26,17 @@ inline bool IsFinite(float x) {
     return x - x == 0.0f;
 }
 
+inline bool IsFinite(const D3DXVECTOR3& v) {
+    return IsFinite(v.x) && IsFinite(v.y) && IsFinite(v.z);
+}
+
+inline bool IsFinite(const Matrix4& matrix) {
+    for (int i = 0; i < 16; ++i) {
+        if (!IsFinite(matrix.m[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 #endif

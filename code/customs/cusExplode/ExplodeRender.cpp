@@ -65,6 +65,11 @@ void kivExplodeClass::RenderSprite(const kivQExplosionData* data) {
     }
 
     float rotation = data->roll * DEGREES_PER_RADIAN;
+    // Extreme settings (a size or start size of infinity or NaN, or one
+    // that overflows when scaled) give nothing drawable: skip this frame.
+    if (!IsFinite(spriteSize) || !IsFinite(rotation) || !IsFinite(data->position)) {
+        return;
+    }
     if (animated) {
         kivQShader_SetTime((float)elapsed * (1000.0f / (float)duration) * 0.001f);
     }
@@ -83,11 +88,12 @@ void kivExplodeClass::RenderModel(kivQExplosionData* data) {
         D3DXVECTOR3 unused(0.0f, 0.0f, 0.0f);
         kivQWorld_GetClientCamera(&camera, &unused);
         D3DXVECTOR3 toCamera = Difference(camera, data->position);
-        // With the camera at the entity there is no direction to face:
-        // skip this frame rather than divide by zero or hand the host a
-        // non-finite matrix.
+        // With the camera at the entity there is no direction to face, and
+        // beyond the float range (an infinite length) no unit one can be
+        // formed: skip this frame rather than divide by zero or hand the
+        // host a non-finite matrix.
         float distance = Vec3Length(&toCamera);
-        if (!(distance > 0.0f)) {
+        if (!(distance > 0.0f) || !IsFinite(distance)) {
             return;
         }
         float inverse = 1.0f / distance;
@@ -103,7 +109,11 @@ void kivExplodeClass::RenderModel(kivQExplosionData* data) {
             D3DXVECTOR3 depth(0.0f, 0.0f, 1.0f);
             Vec3Cross(&side, &forward, &depth);
         }
-        side = Scaled(side, 1.0f / Vec3Length(&side));
+        float sideways = Vec3Length(&side);
+        if (!(sideways > 0.0f)) {
+            return;
+        }
+        side = Scaled(side, 1.0f / sideways);
         D3DXVECTOR3 third;
         Vec3Cross(&third, &forward, &side);
 
@@ -122,6 +132,11 @@ void kivExplodeClass::RenderModel(kivQExplosionData* data) {
         SetRow(&facing, 2, Scaled(third, s), 0.0f);
         SetRow(&facing, 3, data->position, 1.0f);
         placement = &facing;
+    }
+    // A size, size factor or roll beyond the float range, or a fixed
+    // transform made from one, leaves no placement to draw with.
+    if (!IsFinite(*placement)) {
+        return;
     }
     kivQShader_PushMatrix(placement);
     float t = (float)data->elapsed * 0.001f;

@@ -69,14 +69,22 @@ long kivExplodeClass::CreateCustomDynamic(float* const m) {
         }
     }
 
+    // Row 1 is added after the pull; formed here so the test below sees
+    // the final place.
+    point.x = point.x + rowB.x;
+    point.y = point.y + rowB.y;
+    point.z = point.z + rowB.z;
+    // A non-finite event, height, size or camera leaves nothing to place
+    // or draw: drop the spawn, as when the world has no entity to give.
+    if (!IsFinite(point) || !IsFinite(rowA) || !IsFinite(rowB) || !IsFinite(rowC)) {
+        return 0;
+    }
+
     kivQEntityRef* entity = kivQWorld_CreateEntity(0, (long)sizeof(kivQExplosionData), 0);
     if (entity == nullptr) {
         return 0;
     }
     entity->flags = ENTITY_FLAGS;
-    point.x = point.x + rowB.x;
-    point.y = point.y + rowB.y;
-    point.z = point.z + rowB.z;
     entity->position[0] = point.x;
     entity->position[1] = point.y;
     entity->position[2] = point.z;

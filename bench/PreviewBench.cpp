@@ -1,0 +1,59 @@
+// Speed of the preview: an example effect run at 256x256 for 60 frames and
+// turned into its contact sheet and GIF, the same scene the tests and the
+// tool use. One core; the host and renderer are single-threaded.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "tools/explode-preview/PreviewOutputs.h"
+#include "tools/explode-preview/PreviewRun.h"
+
+namespace {
+
+preview::PreviewSettings ExampleSettings(const char* example) {
+    preview::PreviewSettings settings;
+    settings.modulePath = KIV_PLUGIN_PATH;
+    settings.effectPath = std::string(KIV_EXAMPLES_DIR) + "/" + example + ".txt";
+    settings.width = 256;
+    settings.height = 256;
+    settings.fps = 60;
+    settings.lengthMs = 59 * 16;  // frames at 0, 16, ..., 944 ms: 60 of them
+    return settings;
+}
+
+// The run alone: host frames with the renderer on.
+void BM_PreviewRun(benchmark::State& state, const char* example) {
+    const preview::PreviewSettings settings = ExampleSettings(example);
+    size_t frames = 0;
+    for (auto _ : state) {
+        preview::Preview run = preview::RunPreview(settings);
+        frames = run.frames.size();
+        benchmark::DoNotOptimize(run.frames.back().picture.pixels.data());
+    }
+    state.counters["frames"] = (double)frames;
+}
+
+// What the tool does end to end, files encoded in memory.
+void BM_PreviewWithOutputs(benchmark::State& state, const char* example) {
+    const preview::PreviewSettings settings = ExampleSettings(example);
+    preview::OutputOptions outputs;
+    outputs.sheetPath = "sheet.png";
+    outputs.gifPath = "anim.gif";
+    for (auto _ : state) {
+        preview::Preview run = preview::RunPreview(settings);
+        preview::OutputFiles files = preview::EncodeOutputs(run, outputs);
+        benchmark::DoNotOptimize(&files);
+    }
+}
+
+// Every example but the flash lives long enough for 60 frames.
+BENCHMARK_CAPTURE(BM_PreviewRun, fireball, "fireball")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PreviewRun, smoke, "smoke")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PreviewRun, shockwave, "shockwave")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PreviewRun, debris, "debris")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PreviewWithOutputs, fireball, "fireball")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PreviewWithOutputs, smoke, "smoke")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,59 @@
+# The 32-bit Windows build made on another system: the compiler's runtime
+# linked into every module, so a Windows machine loads the DLLs as they are;
+# GoogleTest and the OBJ loader built from the sources the build machine
+# ships, since its own binaries are for the wrong system; and every built
+# program run under wine, in a prefix of this build tree's own.
+
+# libgcc, libstdc++ and libwinpthread inside each DLL and program: nothing
+# to ship beside them but the host modules and the system's own libraries.
+# (-static takes the last; the import libraries of system DLLs stay what
+# they are.)
+add_link_options(-static-libgcc -static-libstdc++ -static)
+
+set(KIV_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build the tests with")
+set(KIV_TINYOBJLOADER_HEADER /usr/include/tiny_obj_loader.h CACHE FILEPATH "tinyobjloader's single header")
+
+# find_package() looks here before anywhere else; a file here tells it that
+# the project provides the package itself.
+function(kiv_provide_package name)
+  string(TOLOWER ${name} lower)
+  file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/${lower}-config.cmake
+    "# ${name} is built by the project itself (cmake/KivWindows.cmake).\n")
+endfunction()
+
+if(KIV_BUILD_TESTS)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory(${KIV_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # Its own build names the targets GTest::gtest and GTest::gtest_main.
+  kiv_provide_package(GTest)
+endif()
+
+# The loader is one header; its implementation half is compiled here, from a
+# copy outside the build machine's own include folder.
+set(KIV_TINYOBJLOADER_DIR ${CMAKE_BINARY_DIR}/tinyobjloader)
+configure_file(${KIV_TINYOBJLOADER_HEADER} ${KIV_TINYOBJLOADER_DIR}/include/tiny_obj_loader.h COPYONLY)
+file(WRITE ${KIV_TINYOBJLOADER_DIR}/tiny_obj_loader.cpp
+  "#define TINYOBJLOADER_IMPLEMENTATION\n#include <tiny_obj_loader.h>\n")
+add_library(kivTinyObjLoader STATIC ${KIV_TINYOBJLOADER_DIR}/tiny_obj_loader.cpp)
+target_include_directories(kivTinyObjLoader SYSTEM PUBLIC ${KIV_TINYOBJLOADER_DIR}/include)
+add_library(tinyobjloader::tinyobjloader ALIAS kivTinyObjLoader)
+kiv_provide_package(tinyobjloader)
+
+find_program(KIV_WINE wine)
+
+# Tests are listed when ctest runs, not at build time, so building needs no wine.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+if(KIV_WINE)
+  set(KIV_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+  # CTest makes the prefix before it lists any test: the first start of
+  # wine takes longer than a test listing may.
+  file(WRITE ${CMAKE_BINARY_DIR}/wine-prefix.cmake
+    "execute_process(COMMAND \"${CMAKE_BINARY_DIR}/wine-run\" --init COMMAND_ERROR_IS_FATAL ANY)\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/wine-prefix.cmake)
+endif()

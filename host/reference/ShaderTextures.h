@@ -1,0 +1,47 @@
+// The procedural shaders baked into small textures, kept for the life of the
+// renderer: a texel costs dozens of operations and a sprite may cover
+// thousands of pixels, so sprites sample a baked texture instead.
+#ifndef REF_SHADER_TEXTURES_H
+#define REF_SHADER_TEXTURES_H
+
+#include <memory>
+#include <vector>
+
+#include "host/reference/PixelColour.h"
+#include "host/reference/ProceduralShaders.h"
+
+namespace ref {
+namespace render {
+
+// Texels across the square u, v in -1..1.
+constexpr int TEXTURE_SIDE = 64;
+// Row length of a texture: the square framed by one texel on each side.
+constexpr int TEXTURE_STRIDE = TEXTURE_SIDE + 2;
+// Animated shaders are baked at TIME_STEPS + 1 times, 0, 1 / TIME_STEPS, ... 1;
+// a sprite takes the nearest.
+constexpr int TIME_STEPS = 32;
+
+// TEXTURE_SIDE x TEXTURE_SIDE texels framed by one texel of transparency on
+// each side, premultiplied by alpha, rows from v = -1 upwards. Texel (i, j)
+// of the square is stored at (i + 1, j + 1) and sampled at
+// u = -1 + (i + 0.5) * 2 / TEXTURE_SIDE, likewise v.
+struct ShaderTexture {
+    std::vector<Rgba> texels;
+};
+
+// Every texture is baked on first use and kept: there are at most
+// TIME_STEPS + 1 per shader, so a running animation soon bakes nothing.
+class ShaderTextureCache {
+public:
+    // The texture of `kind` at the step nearest `time` (0..1); null when
+    // there is no memory for it.
+    const ShaderTexture* Get(ShaderKind kind, float time);
+
+private:
+    std::vector<std::unique_ptr<ShaderTexture>> baked_;  // by kind, then step
+};
+
+}  // namespace render
+}  // namespace ref
+
+#endif

@@ -1,0 +1,140 @@
+// Reading effect files by hand-written lines: the forms accepted (comments,
+// blank lines, CRLF, the module line, commented-out texts) and the bad
+// lines, each reported as "file:line: why: text" with nothing written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/tools/ToolFixture.h"
+#include "tools/hostkit/EffectFile.h"
+#include "tools/hostkit/ParamWriter.h"
+
+namespace {
+
+using EffectFileRead = test::ToolTest;
+
+const char HEADER[] = "// *** Module autosave ***\n";
+
+bool Apply(kivObjClass* objClass, const std::string& text, std::string* error,
+           hostkit::EffectFile* effect = nullptr) {
+    hostkit::EffectFile parsed;
+    if (!hostkit::ParseEffectText(text, "fx.txt", &parsed, error)) {
+        return false;
+    }
+    if (effect != nullptr) {
+        *effect = parsed;
+    }
+    return hostkit::ApplyEffect(objClass, parsed, error);
+}
+
+struct GoodCase {
+    const char* label;
+    std::string text;
+    const char* name;              // parameter to look at afterwards
+    const char* expected;          // its text form
+    const char* before = nullptr;  // value `name` holds before the file is read
+};
+
+TEST_F(EffectFileRead, AcceptedForms) {
+    const std::vector<GoodCase> cases = {
+        {"header, comment, module, value",
+         std::string(HEADER) + "// a small flash\nmodule = cusExplode\nduration = 300", "duration",
+         "300", nullptr},
+        {"CRLF line ends and a final line end", std::string(HEADER) + "size = 2.5\r\ngrow = 9\r\n",
+         "size", "2.50000"},
+        {"blank lines, indents, blanks around =", "\n   \n\tgrow_from=0.5\n  height   =   -3  ",
+         "height", "-3.00000"},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "duration = 5",
+         "duration", "5"},
+        {"a comment that mentions a setting", "// size = 2 looks better\n", "size", "1.00000"},
+        {"commented-out text empties it", "//shader = \n", "shader", "", "smoke"},
+        {"commented-out number is a comment", "//duration = \n", "duration", "0"},
+        {"commented-out unknown name is a comment", "//nothing = \n", "duration", "0"},
+        {"text keeps inner and trailing blanks", "shader = a  b ", "shader", "a  b "},
+        {"names ignore case", "DURATION = 12", "duration", "12"},
+        {"colour bytes with extra blanks", "color =  1   2 3\t4", "color", "1 2 3 4"},
+        {"printf's special floats", "size = -inf\ngrow_from = nan", "size", "-inf"},
+    };
+    for (const GoodCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        kivObjClass* objClass = NewClass();
+        if (c.before != nullptr) {
+            ASSERT_TRUE(hostkit::WriteParam(objClass, c.name, c.before).ok);
+        }
+        std::string error;
+        EXPECT_TRUE(Apply(objClass, c.text, &error)) << error;
+        EXPECT_EQ(hostkit::ParamText(objClass->GetParam(c.name)), c.expected);
+    }
+}
+
+TEST_F(EffectFileRead, ModuleLine) {
+    kivObjClass* objClass = NewClass();
+    hostkit::EffectFile effect;
+    std::string error;
+    ASSERT_TRUE(
+        Apply(objClass, std::string(HEADER) + "module = my module \nsize = 2", &error, &effect));
+    EXPECT_TRUE(effect.hasModule);
+    EXPECT_EQ(effect.module, "my module ");
+    // A second module line is a parameter, which this class does not have.
+    EXPECT_FALSE(Apply(objClass, "module = a\nmodule = b", &error));
+    EXPECT_EQ(error, "fx.txt:2: unknown parameter 'module': module = b");
+}
+
+struct BadCase {
+    std::string text;
+    std::string error;  // the whole message
+};
+
+TEST_F(EffectFileRead, BadLinesNameFileLineAndText) {
+    const std::string pre = std::string(HEADER) + "module = cusExplode\nduration = 700\n";
+    const std::vector<BadCase> cases = {
+        {pre + "sise = 2", "fx.txt:4: unknown parameter 'sise': sise = 2"},
+        {pre + "size 2", "fx.txt:4: expected 'name = value': size 2"},
+        {pre + " = 2", "fx.txt:4: missing parameter name:  = 2"},
+        {pre + "size = big", "fx.txt:4: 'big' is not a float: size = big"},
+        {pre + "size = 1.0.0", "fx.txt:4: '1.0.0' is not a float: size = 1.0.0"},
+        {pre + "size = 1e39", "fx.txt:4: '1e39' is out of range for a float: size = 1e39"},
+        {pre + "size =", "fx.txt:4: expected a float, got nothing: size ="},
+        {pre + "grow = 1.5", "fx.txt:4: '1.5' is not an integer: grow = 1.5"},
+        {pre + "grow = 2147483648",
+         "fx.txt:4: '2147483648' is out of range for an integer: grow = 2147483648"},
+        {pre + "grow = 1 2", "fx.txt:4: expected 1 value, got 2: grow = 1 2"},
+        {pre + "color = 255 255 255",
+         "fx.txt:4: expected 4 values, got 3 (a colour is alpha red green blue, each 0 to 255): "
+         "color = 255 255 255"},
+        {pre + "color = 255 256 0 0",
+         "fx.txt:4: colour byte 256 is not in 0 to 255: color = 255 256 0 0"},
+        {pre + "\r\nDuration = 5\r\n",
+         "fx.txt:5: 'Duration' set twice (first on line 3): Duration = 5"},
+        {pre + std::string("shader = a\0b", 12), "fx.txt:4: zero byte in line: shader = a?b"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.error);
+        kivObjClass* objClass = NewClass();
+        std::string error;
+        EXPECT_FALSE(Apply(objClass, c.text, &error));
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST_F(EffectFileRead, ValueThatDoesNotParseWritesNothing) {
+    kivObjClass* objClass = NewClass();
+    std::string error;
+    EXPECT_FALSE(Apply(objClass, "color = 1 2 3 x", &error));
+    EXPECT_EQ(hostkit::ParamText(objClass->GetParam("color")), "255 255 255 255");
+}
+
+TEST_F(EffectFileRead, MissingOrUnreadableFile) {
+    hostkit::EffectFile effect;
+    std::string error;
+    EXPECT_FALSE(hostkit::ReadEffectFile(PathOf("none.txt"), &effect, &error));
+    EXPECT_EQ(error,
+              "cannot read effect file " + PathOf("none.txt") + ": No such file or directory");
+    EXPECT_FALSE(hostkit::ReadEffectFile(PathOf(""), &effect, &error));
+    EXPECT_EQ(error, "cannot read effect file " + PathOf("") + ": Is a directory");
+}
+
+}  // namespace

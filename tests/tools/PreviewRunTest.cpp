@@ -1,0 +1,107 @@
+// A preview run in process: frames from birth to the last drawn one, draws
+// tied to the event that made them, and the warnings for settings that
+// cannot do what their author meant.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/tools/ToolFixture.h"
+#include "tools/explode-preview/ContactSheet.h"
+#include "tools/explode-preview/PreviewRun.h"
+
+namespace {
+
+using PreviewRun = test::ToolTest;
+
+preview::PreviewSettings Small(const std::vector<std::string>& overrides) {
+    preview::PreviewSettings settings;
+    settings.modulePath = KIV_PLUGIN_PATH;
+    settings.width = 32;
+    settings.height = 24;
+    settings.overrides = overrides;
+    return settings;
+}
+
+TEST_F(PreviewRun, FramesRunFromBirthToTheLastDrawing) {
+    preview::PreviewSettings settings = Small({"duration=100", "size_var=30"});
+    settings.fps = 25;  // 40 ms frames: drawn at 0, 40, 80; alive but not drawn at 120
+    settings.events = 3;
+    preview::Preview run = preview::RunPreview(settings);
+    EXPECT_EQ(run.frameMs, 40);
+    ASSERT_EQ(run.frames.size(), 3u);
+    for (size_t f = 0; f < run.frames.size(); ++f) {
+        const preview::PreviewFrame& frame = run.frames[f];
+        EXPECT_EQ(frame.timeMs, (int)f * 40);
+        EXPECT_EQ(frame.picture.width, 32);
+        EXPECT_EQ(frame.picture.height, 24);
+        ASSERT_EQ(frame.draws.size(), 3u);
+        for (int e = 0; e < 3; ++e) {
+            EXPECT_EQ(frame.draws[(size_t)e].entity, e);
+            EXPECT_EQ(frame.draws[(size_t)e].position[0], (float)(e - 1) * settings.spacing);
+        }
+    }
+    EXPECT_TRUE(run.warnings.empty());
+    EXPECT_EQ(run.aliveAtEnd, 0);
+}
+
+TEST_F(PreviewRun, LengthCutsTheRunShort) {
+    preview::PreviewSettings settings = Small({"duration=1000"});
+    settings.lengthMs = 100;
+    preview::Preview run = preview::RunPreview(settings);
+    ASSERT_EQ(run.frames.size(), 4u);  // 0, 33, 66, 99
+    EXPECT_EQ(run.frames.back().timeMs, 99);
+    EXPECT_EQ(run.aliveAtEnd, 1);
+}
+
+struct WarningCase {
+    std::vector<std::string> overrides;
+    std::string warning;  // part of the one expected warning
+};
+
+TEST_F(PreviewRun, WarnsAboutSettingsThatCannotWork) {
+    const std::vector<WarningCase> cases = {
+        {{"duration=0"}, "duration is 0 ms: the explosion is never drawn"},
+        {{"duration=-5"}, "duration is -5 ms"},
+        {{"duration=500", "grow=600"}, "grow (600 ms) is longer than duration (500 ms)"},
+        {{"duration=500", "grow_opacity=300", "fade_time=201"}, "the fade-in and fade-out overlap"},
+        {{"duration=500", "size_var=100"}, "size_var is 100%"},
+        {{"duration=500", "model=missing_rock"}, "model 'missing_rock' cannot be loaded"},
+        {{"duration=500", "shader=lava"}, "shader 'lava' is not one the renderer knows"},
+        {{"duration=500", "grow_opacity=300", "fade_time=200"}, ""},
+        {{"duration=500", "grow=500", "size_var=99", "shader=smoke"}, ""},
+    };
+    for (const WarningCase& c : cases) {
+        SCOPED_TRACE(c.warning);
+        preview::PreviewSettings settings = Small(c.overrides);
+        settings.lengthMs = 40;
+        preview::Preview run = preview::RunPreview(settings);
+        if (c.warning.empty()) {
+            EXPECT_TRUE(run.warnings.empty()) << run.warnings[0];
+            continue;
+        }
+        ASSERT_EQ(run.warnings.size(), 1u);
+        EXPECT_NE(run.warnings[0].find(c.warning), std::string::npos) << run.warnings[0];
+    }
+}
+
+struct SheetCase {
+    size_t frames;
+    int cells;
+    std::vector<size_t> shown;
+};
+
+TEST_F(PreviewRun, SheetShowsFramesSpreadFromFirstToLast) {
+    const std::vector<SheetCase> cases = {
+        {5, 16, {0, 1, 2, 3, 4}},
+        {5, 0, {0, 1, 2, 3, 4}},
+        {37, 4, {0, 12, 24, 36}},
+        {10, 3, {0, 5, 9}},
+        {10, 1, {0}},
+    };
+    for (const SheetCase& c : cases) {
+        EXPECT_EQ(preview::SheetFrames(c.frames, c.cells), c.shown) << c.frames << " " << c.cells;
+    }
+}
+
+}  // namespace

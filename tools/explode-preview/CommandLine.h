@@ -1,0 +1,13 @@
+// The explode-preview command: options into settings, the run, warnings on
+// stderr, the outputs, and the paths written on stdout.
+#ifndef PREVIEW_COMMAND_LINE_H
+#define PREVIEW_COMMAND_LINE_H
+
+namespace preview {
+
+// Exit status: 0 done, 2 bad input (nothing written), 1 anything else.
+int RunCommandLine(int argc, char** argv);
+
+}  // namespace preview
+
+#endif

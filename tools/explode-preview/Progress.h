@@ -1,0 +1,24 @@
+// A progress bar on stderr, drawn only when stderr is a terminal, so logs
+// and pipes stay clean.
+#ifndef PREVIEW_PROGRESS_H
+#define PREVIEW_PROGRESS_H
+
+namespace preview {
+
+class ProgressBar {
+public:
+    ProgressBar();
+    ~ProgressBar();  // clears the bar's line
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+
+    void Show(int timeMs, int endMs);
+
+private:
+    bool terminal_;
+    bool drawn_ = false;
+};
+
+}  // namespace preview
+
+#endif
