@@ -521,15 +521,28 @@ void CheckBackup() {
     DeleteFileA(found.cFileName);
 }
 
+// Removes explode.txt and every backup of it an earlier run left.
+void RemoveAutosaves() {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA("explode.txt*", &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        DeleteFileA(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
 void Files(void* object) {
     phase = "autosave";
-    DeleteFileA("explode.txt");
+    RemoveAutosaves();
     CheckNumber(Call<int>(object, SLOT_SAVE, (const char*)nullptr), 1, "Save to the module's file");
     CheckAutosave();
     CheckNumber(Call<int>(object, SLOT_BACKUP), 1, "Backup");
     CheckBackup();
     CheckNumber(Call<int>(object, SLOT_BACKUP_FILE, "no such file.txt"), 0, "backup_file of a missing file");
-    DeleteFileA("explode.txt");
+    RemoveAutosaves();
     ExpectNoCalls();
 }
 
