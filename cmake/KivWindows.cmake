@@ -42,10 +42,11 @@ add_library(tinyobjloader::tinyobjloader ALIAS kivTinyObjLoader)
 kiv_provide_package(tinyobjloader)
 
 find_program(KIV_WINE wine)
+find_program(KIV_WINESERVER wineserver)
 
 # Tests are listed when ctest runs, not at build time, so building needs no wine.
 set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
-if(KIV_WINE)
+if(KIV_WINE AND KIV_WINESERVER)
   set(KIV_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE

@@ -28,8 +28,9 @@ int __cdecl _purecall(void) {
 // Called in the prologue of every function whose frame passes 4 KB, with the
 // frame's size in eax: touches the new frame a page at a time from the top,
 // so each page is met while it is the stack's guard page, then lowers esp
-// by that size itself and returns. (msvcrt.dll does not have it everywhere;
-// ntdll.dll is no import of a plug-in's.)
+// by that size itself and returns. Defined here because not every
+// msvcrt.dll has it (wine's lacks it), and ntdll.dll, which has, is no
+// import for a plug-in.
 asm(".text\n"
     ".globl __chkstk\n"
     "__chkstk:\n"
@@ -47,9 +48,9 @@ asm(".text\n"
     "    subl %eax, %ecx\n"
     "    testl %eax, (%ecx)\n"
     "    movl %esp, %eax\n"
-    "    movl %ecx, %esp\n"      // the new frame
+    "    movl %ecx, %esp\n"  // the new frame
     "    movl (%eax), %ecx\n"
-    "    movl 4(%eax), %eax\n"   // the return address
+    "    movl 4(%eax), %eax\n"  // the return address
     "    pushl %eax\n"
     "    retl\n");
 

@@ -30,7 +30,10 @@ void CheckOffered(const char* what, const std::string& name,
     if (name.empty() || offered.empty()) {
         return;
     }
-    if (std::find(offered.begin(), offered.end(), name) == offered.end()) {
+    auto sameName = [&name](const std::string& candidate) {
+        return kivCompareNames(candidate.c_str(), name.c_str()) == 0;
+    };
+    if (std::find_if(offered.begin(), offered.end(), sameName) == offered.end()) {
         warnings->push_back(std::string(what) + " '" + name + "' is not one the renderer knows (" +
                             JoinNames(offered) + ")");
     }
@@ -74,7 +77,12 @@ std::vector<std::string> CheckEffect(kivObjClass* objClass) {
     }
     CheckOffered("shader", shader, ref::RenderShaderNames(), &warnings);
     if (effect->modelHandle != nullptr) {
-        CheckOffered("model", model, ref::RenderModelNames(), &warnings);
+        // A Wavefront file that loaded is a model of its own, not a built-in one.
+        bool objFile = model.size() > 4 &&
+                       kivCompareNames(model.c_str() + model.size() - 4, ".obj") == 0;
+        if (!objFile) {
+            CheckOffered("model", model, ref::RenderModelNames(), &warnings);
+        }
     }
     return warnings;
 }

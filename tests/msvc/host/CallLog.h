@@ -21,7 +21,6 @@ KIV_CALL_LOG_API int kivCallLog_Count(void);
 // Line `index`, or null when it was not kept.
 KIV_CALL_LOG_API const char* kivCallLog_Line(int index);
 KIV_CALL_LOG_API void kivCallLog_Clear(void);
-
 }
 
 // A float as the log prints it, with -0 shown as 0 (a sign of zero is no

@@ -114,7 +114,8 @@ void Check(bool ok, const char* what) {
 void CheckText(const char* found, const char* expected, const char* what) {
     ++checks;
     if (found == nullptr || strcmp(found, expected) != 0) {
-        Fail("%s: expected \"%s\", found \"%s\"", what, expected, found != nullptr ? found : "(null)");
+        Fail("%s: expected \"%s\", found \"%s\"", what, expected,
+             found != nullptr ? found : "(null)");
     }
 }
 
@@ -138,7 +139,8 @@ void ExpectCalls(const char* const* expected, int count) {
             have = "(not kept)";
         }
         if (strcmp(want, have) != 0) {
-            Fail("call %d: expected %s\n     [%s] call %d: found    %s", i + 1, want, phase, i + 1, have);
+            Fail("call %d: expected %s\n     [%s] call %d: found    %s", i + 1, want, phase, i + 1,
+                 have);
         }
     }
     kivCallLog_Clear();
@@ -210,9 +212,12 @@ const char* NameAt(void* object, int index) {
     return record != nullptr ? record->name : nullptr;
 }
 
-// The event transform: axes (1, 0, 0), (0, 0, 1), (0, -1, 0), at (100, 0, 50).
+// The event transform, row-major.
 float eventTransform[16] = {
-    1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.0f, 100.0f, 0.0f, 50.0f, 1.0f,
+    1.0f,   0.0f,  0.0f,  0.0f,  // row 0
+    0.0f,   0.0f,  1.0f,  0.0f,  // row 1: added to the spawn point
+    0.0f,   -1.0f, 0.0f,  0.0f,  // row 2
+    100.0f, 0.0f,  50.0f, 1.0f,  // the event's position
 };
 
 void RunFrames(int count) {
@@ -243,13 +248,15 @@ void Configure(void* object) {
     Call<void>(object, SLOT_SETUP, "explode", "explode.txt", "effects", (void*)nullptr);
     CheckText(Call<char*>(object, SLOT_GET_NAME), "explode", "GetName");
     CheckText(Call<char*>(object, SLOT_GET_MODULE), "effects", "GetModule");
-    Check(Call<void*>(object, SLOT_GET_NEXT) == nullptr, "GetNext after Setup without a previous module");
+    Check(Call<void*>(object, SLOT_GET_NEXT) == nullptr,
+          "GetNext after Setup without a previous module");
     CheckNumber(Call<int>(object, SLOT_IDENTIFY, "Custom"), 1, "Identify(\"Custom\")");
     CheckNumber(Call<int>(object, SLOT_IDENTIFY, "customs"), 0, "Identify(\"customs\")");
     CheckNumber((long)Call<unsigned long>(object, SLOT_GET_CLASS_ID), 1, "GetClassID");
     Call<void>(object, SLOT_SET_CLASS_ID, (unsigned long)5);
     Call<void>(object, SLOT_SET_CLASS_ID, (unsigned long)0);
-    CheckNumber((long)Call<unsigned long>(object, SLOT_GET_CLASS_ID), 5, "GetClassID after SetClassID(5), (0)");
+    CheckNumber((long)Call<unsigned long>(object, SLOT_GET_CLASS_ID), 5,
+                "GetClassID after SetClassID(5), (0)");
     CheckNumber((long)Call<unsigned long>(object, SLOT_GET_DATA_SIZE), 0, "GetDataSize");
     Call<void>(object, SLOT_PRINT_INFO);
     Call<void>(object, SLOT_SAVE_DATA, (unsigned char*)nullptr);
@@ -327,12 +334,14 @@ void References(void* object) {
         CheckNumber(Call<int>(object, SLOT_GET_REF_COUNT), 2, "GetRefCount with an instance");
         CheckText(Call<char*>(instance, INSTANCE_GET_NAME), "explode", "instance GetName");
         Check(Call<void*>(instance, INSTANCE_GET_CLASS) == object, "instance GetClass");
-        CheckNumber((long)Call<unsigned long>(instance, INSTANCE_GET_DATA_SIZE), 0, "instance GetDataSize");
+        CheckNumber((long)Call<unsigned long>(instance, INSTANCE_GET_DATA_SIZE), 0,
+                    "instance GetDataSize");
         CheckNumber((long)Call<unsigned long>(instance, INSTANCE_GET_DATA_SIZE_2), 0,
                     "instance GetDataSize_2");
         Call<void*>(instance, INSTANCE_DELETE, DELETE_AND_FREE);
     }
-    CheckNumber(Call<int>(object, SLOT_GET_REF_COUNT), 1, "GetRefCount after deleting the instance");
+    CheckNumber(Call<int>(object, SLOT_GET_REF_COUNT), 1,
+                "GetRefCount after deleting the instance");
     const char* const instanceCalls[] = {
         "kivMemLeak_Alloc(block#4, kivQObjClass, 66)",
         "kivMemLeak_Free(block#4)",
@@ -345,7 +354,8 @@ void SpriteLife(void* object) {
     const uint32_t random[] = {0, 32767, 8192};  // turn, size, roll
     kivTestKernel_QueueRandom(random, 3);
     kivTestWorld_SetCamera(100.0f, 5.0f, -50.0f);
-    CheckNumber(Call<long>(object, SLOT_CREATE_CUSTOM_DYNAMIC, eventTransform), 0, "CreateCustomDynamic");
+    CheckNumber(Call<long>(object, SLOT_CREATE_CUSTOM_DYNAMIC, eventTransform), 0,
+                "CreateCustomDynamic");
     CheckNumber(kivTestWorld_EntityCount(), 1, "entities after the spawn");
     const char* const spawn[] = {
         "kivRandom_Rand() -> 0",
@@ -365,19 +375,22 @@ void SpriteLife(void* object) {
     CheckNumber(kivTestWorld_EntityCount(), 0, "entities after the sprite's life");
     const char* const frames[] = {
         "frame 1",
-        "entity#1 header: flags 0x00100000, position (100.000, 5.000, 38.500), extent (10.000, 10.000, 10.000)",
+        "entity#1 header: flags 0x00100000, position (100.000, 5.000, 38.500), extent (10.000, "
+        "10.000, 10.000)",
         "entity#1 update",
         "kivTimer_GetDeltaTicks(0) -> 40",
         "entity#1 render",
         "kivQShader_SetTime(0.400)",
-        "kivQShader_DrawSprite(fire, (100.000, 5.000, 38.500), 93.750, 0x40FF8040, 90.003, 8, 1.000)",
+        "kivQShader_DrawSprite(fire, (100.000, 5.000, 38.500), 93.750, 0x40FF8040, 90.003, 8, "
+        "1.000)",
         "kivQShader_SetTime(-1.000)",
         "frame 2",
         "entity#1 update",
         "kivTimer_GetDeltaTicks(0) -> 40",
         "entity#1 render",
         "kivQShader_SetTime(0.800)",
-        "kivQShader_DrawSprite(fire, (100.000, 5.000, 38.500), 150.000, 0x15FF8040, 90.003, 8, 1.000)",
+        "kivQShader_DrawSprite(fire, (100.000, 5.000, 38.500), 150.000, 0x15FF8040, 90.003, 8, "
+        "1.000)",
         "kivQShader_SetTime(-1.000)",
         "frame 3",
         "entity#1 update",
@@ -404,7 +417,8 @@ void ModelLife(void* object) {
     phase = "model spawn";
     const uint32_t random[] = {0, 0, 0};
     kivTestKernel_QueueRandom(random, 3);
-    CheckNumber(Call<long>(object, SLOT_CREATE_CUSTOM_DYNAMIC, eventTransform), 0, "CreateCustomDynamic");
+    CheckNumber(Call<long>(object, SLOT_CREATE_CUSTOM_DYNAMIC, eventTransform), 0,
+                "CreateCustomDynamic");
     const char* const spawn[] = {
         "kivRandom_Rand() -> 0",
         "kivQModel_GetModelBox(debris)",
@@ -423,7 +437,8 @@ void ModelLife(void* object) {
     CheckNumber(kivTestWorld_EntityCount(), 0, "entities after the model's life");
     const char* const frames[] = {
         "frame 6",
-        "entity#2 header: flags 0x00100000, position (100.000, 5.000, 50.250), extent (10.000, 10.000, 10.000)",
+        "entity#2 header: flags 0x00100000, position (100.000, 5.000, 50.250), extent (10.000, "
+        "10.000, 10.000)",
         "entity#2 update",
         "kivTimer_GetDeltaTicks(0) -> 40",
         "entity#2 render",
@@ -512,11 +527,13 @@ void CheckBackup() {
         return;
     }
     int year, month, day, hour, minute, second, end = 0;
-    int fields = sscanf(found.cFileName, "explode.txt.%4dy%2dm%2dd_%2d_%2d_%2d%n", &year, &month, &day,
-                        &hour, &minute, &second, &end);
+    int fields = sscanf(found.cFileName, "explode.txt.%4dy%2dm%2dd_%2d_%2d_%2d%n", &year, &month,
+                        &day, &hour, &minute, &second, &end);
     ++checks;
-    if (fields != 6 || found.cFileName[end] != '\0' || month < 1 || month > 12 || day < 1 || day > 31) {
-        Fail("backup name \"%s\" is not explode.txt.<year>y<mm>m<dd>d_<hh>_<mm>_<ss>", found.cFileName);
+    if (fields != 6 || found.cFileName[end] != '\0' || month < 1 || month > 12 || day < 1 ||
+        day > 31) {
+        Fail("backup name \"%s\" is not explode.txt.<year>y<mm>m<dd>d_<hh>_<mm>_<ss>",
+             found.cFileName);
     }
     DeleteFileA(found.cFileName);
 }
@@ -541,7 +558,8 @@ void Files(void* object) {
     CheckAutosave();
     CheckNumber(Call<int>(object, SLOT_BACKUP), 1, "Backup");
     CheckBackup();
-    CheckNumber(Call<int>(object, SLOT_BACKUP_FILE, "no such file.txt"), 0, "backup_file of a missing file");
+    CheckNumber(Call<int>(object, SLOT_BACKUP_FILE, "no such file.txt"), 0,
+                "backup_file of a missing file");
     RemoveAutosaves();
     ExpectNoCalls();
 }

@@ -7,7 +7,9 @@ namespace {
 struct Announcer {
     const char* name;
 
-    explicit Announcer(const char* name_) : name(name_) { kivCallLog_Add("probe: %s constructed", name); }
+    explicit Announcer(const char* name_) : name(name_) {
+        kivCallLog_Add("probe: %s constructed", name);
+    }
     ~Announcer() { kivCallLog_Add("probe: %s destroyed", name); }
 };
 
@@ -16,7 +18,7 @@ Announcer second("second");
 
 }  // namespace
 
-// Something to export, so the probe is a DLL like any other.
+// An export, so the probe has an import library like every DLL of the build.
 extern "C" __declspec(dllexport) const char* kivRuntimeProbe_Name(void) {
     return first.name;
 }

@@ -38,7 +38,6 @@ KIV_TEST_WORLD_API void kivTestWorld_SetCamera(float x, float y, float z);
 // to every entity still there.
 KIV_TEST_WORLD_API void kivTestWorld_RunFrame(void);
 KIV_TEST_WORLD_API int kivTestWorld_EntityCount(void);
-
 }
 
 #endif

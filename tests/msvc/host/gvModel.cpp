@@ -52,14 +52,15 @@ long kivQModel_RewindAnimation(kivQModelHandle model, float position) {
     return 0;
 }
 
-long kivQModel_Render(kivQModelHandle model, kivQShaderHandle shader, float time, unsigned char pass,
-                      int lod) {
+long kivQModel_Render(kivQModelHandle model, kivQShaderHandle shader, float time,
+                      unsigned char pass, int lod) {
     kivCallLog_Add("kivQModel_Render(%s, %s, %.3f, %u, %d)", NameOf(model), ShaderName(shader),
                    kivShown(time), (unsigned)pass, lod);
     return 0;
 }
 
-long kivQModel_GetModelBox(kivQModelHandle model, struct D3DXVECTOR3* low, struct D3DXVECTOR3* high) {
+long kivQModel_GetModelBox(kivQModelHandle model, struct D3DXVECTOR3* low,
+                           struct D3DXVECTOR3* high) {
     kivCallLog_Add("kivQModel_GetModelBox(%s)", NameOf(model));
     float* l = (float*)low;
     float* h = (float*)high;
