@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(second != nullptr, "own autosave not applied: " + error);
         const std::string savedAgain = Saved(second, path);
         delete second;
-        FUZZ_CHECK(savedAgain == saved, "autosave changed on reading it back:\n" + saved +
-                                            "\n----\n" + savedAgain);
+        FUZZ_CHECK(savedAgain == saved,
+                   "autosave changed on reading it back:\n" + saved + "\n----\n" + savedAgain);
     }
     FUZZ_CHECK(ref::MemLeakReport().empty(), ref::MemLeakReport());
     FUZZ_CHECK(ref::ShaderLiveCount() == 0 && ref::ModelLiveCount() == 0, "host handle left");

@@ -53,11 +53,10 @@ int RawFormatter(char* out, void* data, int mode) {
     return mode;
 }
 
-const int32_t TYPE_CODES[] = {PARAM_STRING, PARAM_INT,    PARAM_FLOAT,  PARAM_COLOR,
-                              PARAM_FLOAT2, PARAM_FLOAT3, PARAM_FLOAT4, PARAM_FLOAT5,
-                              PARAM_INT2,   PARAM_INT3,   PARAM_INT4,   PARAM_INT5,
-                              PARAM_NOTEXT, PARAM_CUSTOM, 0,            -1,
-                              15,           INT32_MAX};
+const int32_t TYPE_CODES[] = {PARAM_STRING, PARAM_INT,    PARAM_FLOAT,  PARAM_COLOR,  PARAM_FLOAT2,
+                              PARAM_FLOAT3, PARAM_FLOAT4, PARAM_FLOAT5, PARAM_INT2,   PARAM_INT3,
+                              PARAM_INT4,   PARAM_INT5,   PARAM_NOTEXT, PARAM_CUSTOM, 0,
+                              -1,           15,           INT32_MAX};
 const size_t RECORDS = sizeof TYPE_CODES / sizeof TYPE_CODES[0];
 
 // One record per type code, each bound to a variable of its own.
@@ -104,14 +103,16 @@ void CheckTextForms(kivModuleClass* module, const std::string& path) {
     module->PrintParams();
     // "\n%2d: %s = %s" per record; no entry longer than its parts.
     const size_t entryOverhead = 1 + 11 + 2 + 3;
-    FUZZ_CHECK(ref::ConsoleText().size() <= (size_t)module->paramCount * (entryOverhead + longestEntry),
-               "listing longer than its entries");
+    FUZZ_CHECK(
+        ref::ConsoleText().size() <= (size_t)module->paramCount * (entryOverhead + longestEntry),
+        "listing longer than its entries");
 
     FUZZ_CHECK(module->Save(path.c_str()) == 1, "autosave failed");
     std::string expected = "// *** Module autosave ***\nmodule = " + Flattened(module->GetModule());
     for (int32_t i = 0; i < module->paramCount; ++i) {
         std::string name = Flattened(module->GetParam(i)->name);
-        expected += forms[i].empty() ? "\n//" + name + " = " : "\n" + name + " = " + Flattened(forms[i]);
+        expected +=
+            forms[i].empty() ? "\n//" + name + " = " : "\n" + name + " = " + Flattened(forms[i]);
     }
     FUZZ_CHECK(fuzz::ReadBytes(path) == expected, "autosave differs from its records");
     remove(path.c_str());

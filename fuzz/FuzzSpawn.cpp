@@ -86,7 +86,8 @@ void CheckDraws(const kivExplodeClass* effect) {
     const uint32_t faded =
         effect->fade_alpha ? (effect->color & 0x00FFFFFFu) : (effect->color & 0xFF000000u);
     for (const ref::SpriteDraw& draw : ref::SpriteDraws()) {
-        FUZZ_CHECK(AllFinite(draw.position, 3), "sprite position " + ref::FormatVector(draw.position));
+        FUZZ_CHECK(AllFinite(draw.position, 3),
+                   "sprite position " + ref::FormatVector(draw.position));
         FUZZ_CHECK(IsFinite(draw.size), "sprite size " + ref::FormatFloat(draw.size));
         FUZZ_CHECK(IsFinite(draw.rotation), "sprite rotation " + ref::FormatFloat(draw.rotation));
         FUZZ_CHECK(IsFinite(draw.shaderTime), "shader time " + ref::FormatFloat(draw.shaderTime));
@@ -101,7 +102,8 @@ void CheckDraws(const kivExplodeClass* effect) {
         FUZZ_CHECK(IsFinite(draw.time), "model time " + ref::FormatFloat(draw.time));
     }
     for (kivQEntityRef* entity : ref::WorldEntities()) {
-        FUZZ_CHECK(AllFinite(entity->position, 3), "entity at " + ref::FormatVector(entity->position));
+        FUZZ_CHECK(AllFinite(entity->position, 3),
+                   "entity at " + ref::FormatVector(entity->position));
     }
     FUZZ_CHECK(ref::MatrixStackDepth() == 0, "matrix left pushed");
     ref::SpriteDrawsClear();
@@ -169,8 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case 4:
                 WriteParam(objClass,
-                           objClass->GetParam(input.ConsumeIntegralInRange<int>(
-                               0, objClass->paramCount - 1)),
+                           objClass->GetParam(
+                               input.ConsumeIntegralInRange<int>(0, objClass->paramCount - 1)),
                            input);
                 break;
             default:
@@ -189,8 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FUZZ_CHECK(ref::MemLeakReport().empty(), ref::MemLeakReport());
     FUZZ_CHECK(ref::ShaderLiveCount() == 0 && ref::ModelLiveCount() == 0, "host handle left");
-    FUZZ_CHECK(ref::WorldErrors().empty() && ref::ShaderErrors().empty() &&
-                   ref::ModelErrors().empty(),
-               "host misuse");
+    FUZZ_CHECK(
+        ref::WorldErrors().empty() && ref::ShaderErrors().empty() && ref::ModelErrors().empty(),
+        "host misuse");
     return 0;
 }

@@ -14,13 +14,13 @@
 
 #include <unistd.h>
 
-#define FUZZ_CHECK(condition, message)                                                   \
-    do {                                                                                 \
-        if (!(condition)) {                                                              \
+#define FUZZ_CHECK(condition, message)                                                       \
+    do {                                                                                     \
+        if (!(condition)) {                                                                  \
             fprintf(stderr, "%s:%d: check failed: %s: %s\n", __FILE__, __LINE__, #condition, \
-                    std::string(message).c_str());                                       \
-            abort();                                                                     \
-        }                                                                                \
+                    std::string(message).c_str());                                           \
+            abort();                                                                         \
+        }                                                                                    \
     } while (0)
 
 namespace fuzz {

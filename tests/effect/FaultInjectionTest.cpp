@@ -234,7 +234,7 @@ protected:
     std::string File() const { return PathOf("explosion.txt"); }
 };
 
-TEST_F(FaultInjection, EveryFailurePointOfTheClassesLife) {
+TEST_F(FaultInjection, EveryFailurePointInTheLifeOfTheClass) {
     struct Row {
         const char* label;
         PlatformOperation operation;  // Count: a host service instead

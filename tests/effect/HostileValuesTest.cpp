@@ -116,7 +116,7 @@ struct IntWrite {
     int32_t value;
 };
 
-enum class Random { SEEDED, CONSTANT };
+enum class Random { SEEDED, CONSTANT, SCRIPTED };
 
 // One hostile set-up; whatever it leaves out is ordinary.
 struct Hostile {
@@ -126,7 +126,7 @@ struct Hostile {
     EventTransform event = EventTransform::At(1.0f, 2.0f, 3.0f);
     std::vector<uint32_t> frames = {0, 50, 100, 100, 150, 200, 250, 200};
     Random random = Random::SEEDED;
-    uint32_t randomValue = 0;
+    std::vector<uint32_t> randomValues;  // the constant first, or the script
 };
 
 // The four ways the effect draws: sprite or model, fixed or camera-facing.
@@ -164,15 +164,20 @@ ParamList OrdinarySettings(const DrawMode& mode) {
 
 // Spawns the hostile event and an ordinary one, renders before the first
 // update, runs the frames, checks what the host saw, then runs frames of
-// the longest length: every entity must be gone by then.
-void RunHostile(const Hostile& hostile) {
+// the longest length: every entity must be gone by then. Gives the number
+// of draws in each mode.
+std::vector<size_t> RunHostile(const Hostile& hostile) {
+    std::vector<size_t> draws;
     for (const DrawMode& mode : DRAW_MODES) {
         SCOPED_TRACE(hostile.label + ", " + mode.label);
         ref::ResetHost(false);
         ref::WorldSetCamera(3.0f, 4.0f, 50.0f);
         {
             ExplosionScene scene(OrdinarySettings(mode));
-            ASSERT_TRUE(scene.Ready());
+            if (!scene.Ready()) {
+                ADD_FAILURE() << "no class";
+                return draws;
+            }
             for (const FloatWrite& write : hostile.floats) {
                 WriteBound(scene.Class(), write.name, write.value);
             }
@@ -180,7 +185,9 @@ void RunHostile(const Hostile& hostile) {
                 WriteBound(scene.Class(), write.name, write.value);
             }
             if (hostile.random == Random::CONSTANT) {
-                ref::RandomConstant(hostile.randomValue);
+                ref::RandomConstant(hostile.randomValues[0]);
+            } else if (hostile.random == Random::SCRIPTED) {
+                ref::RandomScript(hostile.randomValues);
             }
             ref::CallLogClear();
             scene.SpawnEvent(hostile.event);
@@ -188,6 +195,7 @@ void RunHostile(const Hostile& hostile) {
             ref::WorldRender();
             test::RunFrames(hostile.frames);
             ExpectHostSawOnlyFiniteValues(scene.Effect()->color, scene.Effect()->fade_alpha != 0);
+            draws.push_back(ref::SpriteDraws().size() + ref::ModelDraws().size());
 
             test::RunFrames(LONGEST_FRAME, 2);
             EXPECT_EQ(ref::WorldEntityCount(), 0) << "every entity retired";
@@ -195,6 +203,7 @@ void RunHostile(const Hostile& hostile) {
         EXPECT_EQ(ref::ShaderLiveCount(), 0);
         EXPECT_EQ(ref::ModelLiveCount(), 0);
     }
+    return draws;
 }
 
 // Event with rows a, b, c and position p.
@@ -221,6 +230,19 @@ const float HOSTILE_FLOATS[] = {NOT_A_NUMBER, INF,       -INF,    0.0f,    -0.0f
 const int32_t HOSTILE_INTS[] = {0, -1, INT32_MIN, INT32_MAX};
 
 using HostileValues = test::HostTest;
+
+// The checks below see draws at all: without hostile values both entities
+// are drawn on every frame of their life in every mode.
+TEST_F(HostileValues, OrdinarySetUpIsDrawn) {
+    Hostile ordinary;
+    ordinary.label = "ordinary";
+    std::vector<size_t> draws = RunHostile(ordinary);
+    ASSERT_EQ(draws.size(), 4u);
+    for (size_t i = 0; i < draws.size(); ++i) {
+        // Ages 0, 0, 50, 150, 250, 400, 600 and 850 of a 1000 ms life.
+        EXPECT_EQ(draws[i], 2u * 8u) << DRAW_MODES[i].label;
+    }
+}
 
 TEST_F(HostileValues, FloatParameters) {
     for (const char* name : {"size", "grow_from", "height"}) {
@@ -325,11 +347,18 @@ TEST_F(HostileValues, RandomValues) {
             hostile.label =
                 "random " + std::to_string(value) + ", size_var " + std::to_string(sizeVar);
             hostile.random = Random::CONSTANT;
-            hostile.randomValue = value;
+            hostile.randomValues = {value};
             hostile.ints = {{"size_var", sizeVar}};
             RunHostile(hostile);
         }
     }
+    // Turn, size and roll of one spawn each from another extreme.
+    Hostile mixed;
+    mixed.label = "scripted extremes";
+    mixed.random = Random::SCRIPTED;
+    mixed.randomValues = {4294967295u, 0u, 32768u, 32767u, 2147483648u, 1u};
+    mixed.ints = {{"size_var", INT32_MIN}};
+    RunHostile(mixed);
 }
 
 // A derived class's InitEntity may fill the record with anything; the draw
