@@ -6,8 +6,8 @@
 
 # libgcc, libstdc++ and libwinpthread inside each DLL and program: nothing
 # to ship beside them but the host modules and the system's own libraries.
-# (-static takes the last; the import libraries of system DLLs stay what
-# they are.)
+# (-static brings in libwinpthread; the system's DLLs have import libraries
+# only, so they stay DLLs.)
 add_link_options(-static-libgcc -static-libstdc++ -static)
 
 set(KIV_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build the tests with")
@@ -30,8 +30,9 @@ if(KIV_BUILD_TESTS)
   kiv_provide_package(GTest)
 endif()
 
-# The loader is one header; its implementation half is compiled here, from a
-# copy outside the build machine's own include folder.
+# The loader is one header; its implementation half is compiled here. The
+# header is copied, since the build machine's include folder holds its own
+# C library's headers, which must not reach this compiler.
 set(KIV_TINYOBJLOADER_DIR ${CMAKE_BINARY_DIR}/tinyobjloader)
 configure_file(${KIV_TINYOBJLOADER_HEADER} ${KIV_TINYOBJLOADER_DIR}/include/tiny_obj_loader.h COPYONLY)
 file(WRITE ${KIV_TINYOBJLOADER_DIR}/tiny_obj_loader.cpp
@@ -52,8 +53,8 @@ if(KIV_WINE AND KIV_WINESERVER)
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
     WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
-  # CTest makes the prefix before it lists any test: the first start of
-  # wine takes longer than a test listing may.
+  # CTest makes the prefix and starts wine's server before it lists any
+  # test: the first start of wine takes longer than a test listing may.
   file(WRITE ${CMAKE_BINARY_DIR}/wine-prefix.cmake
     "execute_process(COMMAND \"${CMAKE_BINARY_DIR}/wine-run\" --init COMMAND_ERROR_IS_FATAL ANY)\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/wine-prefix.cmake)
