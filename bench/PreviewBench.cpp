@@ -55,5 +55,3 @@ BENCHMARK_CAPTURE(BM_PreviewWithOutputs, fireball, "fireball")->Unit(benchmark::
 BENCHMARK_CAPTURE(BM_PreviewWithOutputs, smoke, "smoke")->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();
