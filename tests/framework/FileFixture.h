@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/HostFixture.h"
 #include "tests/support/LineEnd.h"
 
@@ -46,14 +47,9 @@ protected:
     // Path of `name` inside the test's folder.
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
-    static std::string ReadBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
+    static std::string ReadBytes(const std::string& path) { return ReadFileBytes(path); }
     static void WriteBytes(const std::string& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), (std::streamsize)bytes.size());
+        WriteFileBytes(path, bytes);
     }
 
     // Names of everything in the test's folder.

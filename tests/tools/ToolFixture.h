@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileBytes.h"
 #include "code/_INCLUDE/kivQObjClass.h"
 #include "tests/support/HostFixture.h"
 #include "tools/hostkit/PluginModule.h"
@@ -65,14 +66,9 @@ protected:
 
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
-    static std::string ReadBytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
+    static std::string ReadBytes(const std::string& path) { return ReadFileBytes(path); }
     static void WriteBytes(const std::string& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), (std::streamsize)bytes.size());
+        WriteFileBytes(path, bytes);
     }
 
     // Every file below the test's folder, as paths relative to it.
