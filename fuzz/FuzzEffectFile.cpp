@@ -33,7 +33,7 @@ kivObjClass* Applied(const hostkit::EffectFile& effect, std::string* error) {
 
 std::string Saved(kivObjClass* objClass, const std::string& path) {
     FUZZ_CHECK(objClass->Save(path.c_str()) == 1, "autosave failed");
-    std::string bytes = fuzz::ReadBytes(path);
+    std::string bytes = test::ReadFileBytes(path);
     remove(path.c_str());
     return bytes;
 }

@@ -114,7 +114,7 @@ void CheckTextForms(kivModuleClass* module, const std::string& path) {
         expected +=
             forms[i].empty() ? "\n//" + name + " = " : "\n" + name + " = " + Flattened(forms[i]);
     }
-    FUZZ_CHECK(fuzz::ReadBytes(path) == expected, "autosave differs from its records");
+    FUZZ_CHECK(test::ReadFileBytes(path) == expected, "autosave differs from its records");
     remove(path.c_str());
 }
 

@@ -14,6 +14,7 @@
 
 #include "code/customs/cusExplode/cusExplode.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/DrawChecks.h"
 #include "host/reference/RefHost.h"
 
 namespace {
@@ -26,14 +27,8 @@ bool IsFinite(float x) {
     return x - x == 0.0f;
 }
 
-bool AllFinite(const float* values, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        if (!IsFinite(values[i])) {
-            return false;
-        }
-    }
-    return true;
-}
+using test::AllFinite;
+using test::ChannelsBetween;
 
 // Any 32-bit pattern, NaN and infinities included.
 float RawFloat(FuzzedDataProvider& input) {
@@ -68,17 +63,6 @@ void WriteParam(kivObjClass* objClass, kivParam* record, FuzzedDataProvider& inp
     objClass->ParamChanged(record);
 }
 
-bool ChannelsBetween(uint32_t drawn, uint32_t faded, uint32_t configured) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t d = (drawn >> shift) & 0xFFu;
-        uint32_t a = (faded >> shift) & 0xFFu;
-        uint32_t b = (configured >> shift) & 0xFFu;
-        if (d < (a < b ? a : b) || d > (a < b ? b : a)) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Everything drawn since the last call, against the class as it is now
 // (its parameters only change between draws).

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/FileBytes.h"
+
 #include <unistd.h>
 
 #define FUZZ_CHECK(condition, message)                                                       \
@@ -43,11 +45,6 @@ inline const std::string& ScratchFolder() {
         });
     }
     return folder;
-}
-
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace fuzz

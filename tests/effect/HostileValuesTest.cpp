@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "code/customs/cusExplode/cusExplode.h"
+#include "tests/support/DrawChecks.h"
 #include "tests/framework/FileFixture.h"
 #include "tests/support/FrameHelpers.h"
 #include "tests/support/HostFixture.h"
@@ -40,28 +41,8 @@ bool NamesNonFinite(const std::string& arg) {
     return arg.find("nan") != std::string::npos || arg.find("inf") != std::string::npos;
 }
 
-bool AllFinite(const float* values, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        if (!isfinite(values[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Each channel of a drawn colour between the faded colour's and the
-// configured one's.
-bool ChannelsBetween(uint32_t drawn, uint32_t faded, uint32_t configured) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t d = (drawn >> shift) & 0xFFu;
-        uint32_t a = (faded >> shift) & 0xFFu;
-        uint32_t b = (configured >> shift) & 0xFFu;
-        if (d < (a < b ? a : b) || d > (a < b ? b : a)) {
-            return false;
-        }
-    }
-    return true;
-}
+using test::AllFinite;
+using test::ChannelsBetween;
 
 // Everything the host received since the last clear: every float argument
 // of every call finite (texts aside), every recorded draw finite, every
