@@ -40,13 +40,18 @@ float DiscEdge(float r) {
     return 1.0f - Smoothstep(0.85f, 1.0f, r);
 }
 
-struct White {
+// Shaders defined point by point: the row is each of its points in turn.
+template <typename Shader>
+struct Pointwise {
     void Row(float v, float u0, float du, int count, Rgba* out) const {
+        const Shader& shader = static_cast<const Shader&>(*this);
         for (int i = 0; i < count; ++i) {
-            out[i] = At(u0 + static_cast<float>(i) * du, v);
+            out[i] = shader.At(u0 + static_cast<float>(i) * du, v);
         }
     }
+};
 
+struct White : Pointwise<White> {
     Rgba At(float u, float v) const {
         const float r2 = u * u + v * v;
         if (r2 >= 1.0f) {
@@ -127,7 +132,7 @@ struct Smoke {
     }
 };
 
-struct Flash {
+struct Flash : Pointwise<Flash> {
     float coreWidth2;
     float coreStrength;
     float ringRadius;
@@ -140,12 +145,6 @@ struct Flash {
           ringRadius(0.15f + 0.75f * t),
           invRingWidth(1.0f / (0.06f + 0.05f * t)),
           ringStrength(1.0f - 0.8f * t) {}
-
-    void Row(float v, float u0, float du, int count, Rgba* out) const {
-        for (int i = 0; i < count; ++i) {
-            out[i] = At(u0 + static_cast<float>(i) * du, v);
-        }
-    }
 
     Rgba At(float u, float v) const {
         const float r2 = u * u + v * v;
