@@ -137,7 +137,7 @@ void kivModuleClass::Setup(const char* name_, const char* file_, const char* mod
                            kivModuleClass* previous) {
     kivCopyText(name, sizeof name, name_);
     kivCopyText(module, sizeof module, module_);
-    kivCopyText(file, sizeof file, file_);
+    kivCopyPath(file, sizeof file, file_);
     next = previous;
     if (previous != nullptr) {
         id = previous->id + 1;

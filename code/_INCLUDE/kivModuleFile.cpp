@@ -1,6 +1,6 @@
-// The module's autosave file and time-stamped backups. A save goes to a
-// temporary file beside the target and replaces it only once complete, so
-// a failed save never costs the previous file.
+// The module's autosave file and time-stamped backups. A save replaces its
+// target only once the new file is complete, so a failed save never costs
+// the previous file.
 #include <stdio.h>
 #include <string.h>
 
@@ -9,7 +9,6 @@
 
 namespace {
 
-const char* const TEMPORARY_SUFFIX = ".save~";
 // Longest line: "\n//" or "\n", a 63-character name, " = ", a 255-character value.
 const size_t LINE_SIZE = 2 * KIV_TEXT_SIZE;
 
@@ -66,21 +65,19 @@ int kivModuleClass::WriteAutosave(FILE* out) {
 
 int kivModuleClass::Save(const char* path) {
     const char* target = path != nullptr ? path : file;
-    char temporary[KIV_PATH_SIZE + 16];
-    int length = snprintf(temporary, sizeof temporary, "%s%s", target, TEMPORARY_SUFFIX);
-    if (target[0] == '\0' || length < 0 || (size_t)length >= sizeof temporary) {
+    if (target[0] == '\0') {
         return 0;
     }
-    FILE* out = kivPlatform->CreateTextFile(temporary);
-    if (out == nullptr) {
+    kivReplacement* replacement = kivPlatform->BeginReplace(target, 0);
+    if (replacement == nullptr) {
         return 0;
     }
-    int written = WriteAutosave(out);
-    int closed = kivPlatform->CloseFile(out);
-    if (written && closed && kivPlatform->ReplaceFile(temporary, target)) {
-        return 1;
+    int written = WriteAutosave(kivPlatform->ReplacementStream(replacement));
+    int sealed = kivPlatform->SealReplace(replacement);
+    if (written && sealed) {
+        return kivPlatform->CommitReplace(replacement);
     }
-    kivPlatform->RemoveFile(temporary);
+    kivPlatform->AbandonReplace(replacement);
     return 0;
 }
 

@@ -89,8 +89,8 @@ void kivParam::ToString(char* out) {
             break;
         case PARAM_COLOR: {
             uint32_t color = *(const uint32_t*)data;
-            snprintf(out, KIV_TEXT_SIZE, "%d %d %d %d", (int)(color >> 24), (int)((color >> 16) & 0xFF),
-                     (int)((color >> 8) & 0xFF), (int)(color & 0xFF));
+            snprintf(out, KIV_TEXT_SIZE, "%d %d %d %d", (int)(color >> 24),
+                     (int)((color >> 16) & 0xFF), (int)((color >> 8) & 0xFF), (int)(color & 0xFF));
             break;
         }
         case PARAM_FLOAT2:

@@ -17,6 +17,9 @@ struct kivLocalTime {
     int second;  // 0-59 (60 on a leap second)
 };
 
+// A file on its way to replacing another; the platform's own record.
+struct kivReplacement;
+
 struct kivPlatformServices {
     // Zero-filled movable global memory, locked for its address; null on failure.
     void* (*GlobalAllocZeroed)(size_t bytes);
@@ -27,17 +30,38 @@ struct kivPlatformServices {
     // 1 when a file or folder exists at `path`.
     int (*PathExists)(const char* path);
     void (*GetLocalTime)(kivLocalTime* out);
-    // Copies a file, replacing `to` if it exists; 1 on success.
+    // Copies the regular file `from` to `to`, replacing `to` as
+    // BeginReplace and CommitReplace do; a new copy takes the source's
+    // permission bits. 1 on success.
     int (*CopyFileReplacing)(const char* from, const char* to);
-    // Creates or truncates `path` for writing in text mode; null on failure.
-    FILE* (*CreateTextFile)(const char* path);
+
+    // Replacing a file. Begin follows a symbolic link at `target` to the
+    // file it names (which is the file replaced; the link stays a link).
+    // A target that exists and is not a regular file (a FIFO, a device)
+    // is opened and written into directly, as an open-and-truncate would.
+    // Otherwise the content goes to a temporary created exclusively, under
+    // a short unique name, in the folder of the file replaced, and Commit
+    // renames it over that file, so a failure at any step leaves the
+    // complete old file. Begin gives null, with the system's error code
+    // left (errno, GetLastError) and nothing touched, when the target is a
+    // folder or may not be written by this process. `binary` 0: text mode.
+    kivReplacement* (*BeginReplace)(const char* target, int binary);
+    // The stream the new content is written to.
+    FILE* (*ReplacementStream)(kivReplacement* replacement);
     // 1 when every character was written.
     int (*WriteText)(FILE* file, const char* text);
-    // 1 when everything buffered reached the file and it closed.
-    int (*CloseFile)(FILE* file);
-    // Moves `from` over `to`, replacing it in one step where the system can; 1 on success.
-    int (*ReplaceFile)(const char* from, const char* to);
-    void (*RemoveFile)(const char* path);
+    // Flushes the content to the device and closes the stream; 1 when all
+    // of that worked. A second call does nothing and gives the first result.
+    int (*SealReplace)(kivReplacement* replacement);
+    // Seals if not yet sealed, then puts the new file in place of the
+    // target with the old file's permission bits (and owner, where the
+    // process may set it) and flushes the folder; 1 on success. On failure
+    // the temporary is removed and the target is as it was. Frees
+    // `replacement` in every case.
+    int (*CommitReplace)(kivReplacement* replacement);
+    // Closes and removes the temporary; the target stays as it was (a
+    // target written directly keeps what was written). Frees `replacement`.
+    void (*AbandonReplace)(kivReplacement* replacement);
 };
 
 // The services of the platform the library was built for.

@@ -15,6 +15,27 @@ void kivCopyText(char* out, size_t capacity, const char* text) {
     out[i] = '\0';
 }
 
+int kivCopyPath(char* out, size_t capacity, const char* text) {
+    if (capacity == 0) {
+        return 0;
+    }
+    size_t length = 0;
+    if (text != nullptr) {
+        while (text[length] != '\0') {
+            ++length;
+        }
+    }
+    if (length >= capacity) {
+        out[0] = '\0';
+        return 0;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        out[i] = text[i];
+    }
+    out[length] = '\0';
+    return 1;
+}
+
 namespace {
 
 unsigned FoldCase(unsigned char c) {

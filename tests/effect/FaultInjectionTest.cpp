@@ -248,10 +248,10 @@ TEST_F(FaultInjection, EveryFailurePointInTheLifeOfTheClass) {
         {"entity data", HOST, HostService::ENTITY_DATA},
         {"shader creation", HOST, HostService::SHADER},
         {"model loading", HOST, HostService::MODEL},
-        {"creating the autosave", PlatformOperation::CreateTextFile, HostService::NONE},
+        {"creating the autosave", PlatformOperation::BeginReplace, HostService::NONE},
         {"writing the autosave", PlatformOperation::WriteText, HostService::NONE},
-        {"closing the autosave", PlatformOperation::CloseFile, HostService::NONE},
-        {"replacing the autosave", PlatformOperation::ReplaceFile, HostService::NONE},
+        {"closing the autosave", PlatformOperation::SealReplace, HostService::NONE},
+        {"replacing the autosave", PlatformOperation::CommitReplace, HostService::NONE},
         {"copying the backup", PlatformOperation::CopyFile, HostService::NONE},
     };
     const ::testing::TestResult* result =

@@ -206,12 +206,12 @@ TEST_F(AutosaveFailure, EveryStepKeepsThePreviousFile) {
     };
     // Five writes: header, module line and one per record.
     const Case cases[] = {
-        {"open", PlatformOperation::CreateTextFile, 1},
+        {"open", PlatformOperation::BeginReplace, 1},
         {"first write", PlatformOperation::WriteText, 1},
         {"later write", PlatformOperation::WriteText, 4},
         {"last write", PlatformOperation::WriteText, 5},
-        {"close", PlatformOperation::CloseFile, 1},
-        {"replace", PlatformOperation::ReplaceFile, 1},
+        {"close", PlatformOperation::SealReplace, 1},
+        {"replace", PlatformOperation::CommitReplace, 1},
     };
     const std::string previous = "previous content\nkept";
     for (const Case& c : cases) {

@@ -32,26 +32,32 @@ std::string Cut(const std::string& text, size_t cap) {
     return text.substr(0, text.size() < cap ? text.size() : cap);
 }
 
+// A path is kept whole or not at all: a cut path names another file.
+std::string WholeOrNothing(const std::string& text, size_t cap) {
+    return text.size() <= cap ? text : std::string();
+}
+
 using HostileText = test::FileTest;
 
 TEST_F(HostileText, ModuleTextsAreCutAndTerminated) {
     struct Case {
         const char* label;
         size_t cap;
+        std::string (*kept)(const std::string& text, size_t cap);
         std::function<void(kivModuleClass&, const char*)> set;
         std::function<const char*(kivModuleClass&)> get;
     };
     const Case cases[] = {
-        {"Setup name", NAME_CAP,
+        {"Setup name", NAME_CAP, Cut,
          [](kivModuleClass& m, const char* t) { m.Setup(t, "F", "M", nullptr); },
          [](kivModuleClass& m) -> const char* { return m.GetName(); }},
-        {"Setup module", NAME_CAP,
+        {"Setup module", NAME_CAP, Cut,
          [](kivModuleClass& m, const char* t) { m.Setup("N", "F", t, nullptr); },
          [](kivModuleClass& m) -> const char* { return m.GetModule(); }},
-        {"Setup file", PATH_CAP,
+        {"Setup file", PATH_CAP, WholeOrNothing,
          [](kivModuleClass& m, const char* t) { m.Setup("N", t, "M", nullptr); },
          [](kivModuleClass& m) -> const char* { return m.file; }},
-        {"SetModule", NAME_CAP, [](kivModuleClass& m, const char* t) { m.SetModule(t); },
+        {"SetModule", NAME_CAP, Cut, [](kivModuleClass& m, const char* t) { m.SetModule(t); },
          [](kivModuleClass& m) -> const char* { return m.GetModule(); }},
     };
     for (const Case& c : cases) {
@@ -62,12 +68,13 @@ TEST_F(HostileText, ModuleTextsAreCutAndTerminated) {
             kivModuleClass module;
             module.Setup("N", "F", "M", &previous);
             c.set(module, text.c_str());
-            EXPECT_EQ(std::string(c.get(module)), Cut(text, c.cap));
+            const std::string kept = c.kept(text, c.cap);
+            EXPECT_EQ(std::string(c.get(module)), kept);
             // Whatever was not set keeps its text; the fields after the last
             // text are untouched.
             const std::string label = c.label;
-            EXPECT_STREQ(module.GetName(), label == "Setup name" ? Cut(text, c.cap).c_str() : "N");
-            EXPECT_STREQ(module.file, label == "Setup file" ? Cut(text, c.cap).c_str() : "F");
+            EXPECT_STREQ(module.GetName(), label == "Setup name" ? kept.c_str() : "N");
+            EXPECT_STREQ(module.file, label == "Setup file" ? kept.c_str() : "F");
             if (label == "Setup name" || label == "Setup file") {
                 EXPECT_STREQ(module.GetModule(), "M");
             }
@@ -158,7 +165,7 @@ TEST_F(HostileText, LongestNamesAndValuesListAndSaveWhole) {
     ASSERT_EQ(target.size(), PATH_CAP);
 
     kivModuleClass module;
-    module.Setup(longText.c_str(), (target + "overlong").c_str(), longText.c_str(), nullptr);
+    module.Setup(longText.c_str(), target.c_str(), longText.c_str(), nullptr);
     std::string listing;
     std::string autosave = "// *** Module autosave ***\nmodule = " + std::string(NAME_CAP, 'v');
     int number = 1;
@@ -189,9 +196,19 @@ TEST_F(HostileText, LongestNamesAndValuesListAndSaveWhole) {
     module.PrintParams();
     EXPECT_EQ(ref::ConsoleText(), listing);
 
-    ASSERT_EQ(module.Save(nullptr), 1) << "saved under the cut file path";
+    ASSERT_EQ(module.Save(nullptr), 1) << "saved under the longest file path";
     EXPECT_EQ(ReadBytes(target), TextLines(autosave));
     EXPECT_EQ(module.Backup(), 0) << "the backup name would not fit";
+    EXPECT_EQ(FolderContents(), (std::set<std::string>{target.substr(PathOf("").size())}));
+
+    // One character more does not fit: the module keeps no file rather
+    // than a cut path, which would name another file.
+    WriteBytes(target, "the user's own file");
+    module.Setup(longText.c_str(), (target + "f").c_str(), longText.c_str(), nullptr);
+    EXPECT_STREQ(module.file, "");
+    EXPECT_EQ(module.Save(nullptr), 0);
+    EXPECT_EQ(module.Backup(), 0);
+    EXPECT_EQ(ReadBytes(target), "the user's own file");
     EXPECT_EQ(FolderContents(), (std::set<std::string>{target.substr(PathOf("").size())}));
 }
 

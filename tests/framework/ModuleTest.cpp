@@ -373,12 +373,14 @@ TEST_F(ModuleSetup, ChainRunsFromNewestToOldest) {
     EXPECT_EQ(ids, (std::vector<uint32_t>{4, 3, 2, 1}));
 }
 
-TEST_F(ModuleSetup, LongTextsAreCutToTheirFields) {
+TEST_F(ModuleSetup, LongTextsAreCutToTheirFieldsAndLongPathsNotKept) {
     const std::string longText(400, 'q');
     kivModuleClass module;
     module.Setup(longText.c_str(), longText.c_str(), longText.c_str(), nullptr);
     EXPECT_EQ(std::string(module.GetName()), longText.substr(0, 63));
     EXPECT_EQ(std::string(module.GetModule()), longText.substr(0, 63));
+    EXPECT_EQ(std::string(module.file), "") << "a cut path would name another file";
+    module.Setup("n", longText.substr(0, 255).c_str(), "m", nullptr);
     EXPECT_EQ(std::string(module.file), longText.substr(0, 255));
     module.SetModule(std::string(64, 'r').c_str());
     EXPECT_EQ(std::string(module.GetModule()), std::string(63, 'r'));

@@ -90,11 +90,15 @@ int CopyFileReplacing(const char* from, const char* to) {
     return state->previous->CopyFileReplacing(from, to);
 }
 
-FILE* CreateTextFile(const char* path) {
-    if (Fails(PlatformOperation::CreateTextFile)) {
+kivReplacement* BeginReplace(const char* target, int binary) {
+    if (Fails(PlatformOperation::BeginReplace)) {
         return nullptr;
     }
-    return state->previous->CreateTextFile(path);
+    return state->previous->BeginReplace(target, binary);
+}
+
+FILE* ReplacementStream(kivReplacement* replacement) {
+    return state->previous->ReplacementStream(replacement);
 }
 
 int WriteText(FILE* file, const char* text) {
@@ -104,26 +108,28 @@ int WriteText(FILE* file, const char* text) {
     return state->previous->WriteText(file, text);
 }
 
-int CloseFile(FILE* file) {
-    // A failing close still closes: the descriptor must not leak.
-    int closed = state->previous->CloseFile(file);
-    return Fails(PlatformOperation::CloseFile) ? 0 : closed;
+int SealReplace(kivReplacement* replacement) {
+    // A failing seal still closes: the descriptor must not leak.
+    int sealed = state->previous->SealReplace(replacement);
+    return Fails(PlatformOperation::SealReplace) ? 0 : sealed;
 }
 
-int ReplaceFile(const char* from, const char* to) {
-    if (Fails(PlatformOperation::ReplaceFile)) {
+int CommitReplace(kivReplacement* replacement) {
+    if (Fails(PlatformOperation::CommitReplace)) {
+        state->previous->AbandonReplace(replacement);
         return 0;
     }
-    return state->previous->ReplaceFile(from, to);
+    return state->previous->CommitReplace(replacement);
 }
 
-void RemoveFile(const char* path) {
-    state->previous->RemoveFile(path);
+void AbandonReplace(kivReplacement* replacement) {
+    state->previous->AbandonReplace(replacement);
 }
 
 const kivPlatformServices faulty = {
-    GlobalAllocZeroed, GlobalRelease, HeapAlloc,  HeapFree,  PathExists,  GetLocalTime,
-    CopyFileReplacing, CreateTextFile, WriteText, CloseFile, ReplaceFile, RemoveFile,
+    GlobalAllocZeroed, GlobalRelease,     HeapAlloc,      HeapFree,          PathExists,
+    GetLocalTime,      CopyFileReplacing, BeginReplace,   ReplacementStream, WriteText,
+    SealReplace,       CommitReplace,     AbandonReplace,
 };
 
 }  // namespace

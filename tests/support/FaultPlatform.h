@@ -11,10 +11,10 @@ namespace test {
 enum class PlatformOperation {
     GlobalAlloc,
     HeapAlloc,
-    CreateTextFile,
+    BeginReplace,
     WriteText,
-    CloseFile,
-    ReplaceFile,
+    SealReplace,
+    CommitReplace,
     CopyFile,
     Count,
 };
