@@ -3,9 +3,11 @@
 // services.
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <wchar.h>
 
 #include "code/_INCLUDE/kivPlatform.h"
@@ -95,59 +97,342 @@ void Win32GetLocalTime(kivLocalTime* out) {
     out->second = local.wSecond;
 }
 
-// Files only: a folder is not copied, whatever the system would make of it.
+// Tries at a fresh temporary name before giving up.
+const int NAME_TRIES = 100;
+
+}  // namespace
+
+struct kivReplacement {
+    FILE* stream;
+    int direct;  // 1: written into the target itself (a device)
+    int sealed;  // 0: not yet; 1: sealed well; -1: sealing failed
+    int hadTarget;
+    DWORD attributes;    // the old file's, when hadTarget
+    WidePath target;     // the file replaced, links followed where the system says
+    WidePath temporary;  // empty when direct
+};
+
+namespace {
+
+typedef DWORD(WINAPI* FinalPathFunction)(HANDLE, LPWSTR, DWORD, DWORD);
+
+// The file a handle stands for, links followed; the service is looked up
+// at run time, since systems before Vista lack it (and links with it).
+void FollowToFinalPath(HANDLE file, WidePath* path) {
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    FARPROC found =
+        kernel != nullptr ? GetProcAddress(kernel, "GetFinalPathNameByHandleW") : nullptr;
+    if (found == nullptr) {
+        return;
+    }
+    FinalPathFunction finalPath;
+    memcpy(&finalPath, &found, sizeof finalPath);
+    wchar_t resolved[WIDE_PATH_SIZE];
+    DWORD length = finalPath(file, resolved, WIDE_PATH_SIZE, 0);
+    if (length > 0 && length < WIDE_PATH_SIZE) {
+        wcscpy(path->text, resolved);
+    }
+}
+
+// Length of the folder part of `path`, its last separator included.
+size_t FolderLength(const wchar_t* path) {
+    size_t folder = 0;
+    for (size_t i = 0; path[i] != L'\0'; ++i) {
+        if (path[i] == L'\\' || path[i] == L'/') {
+            folder = i + 1;
+        }
+    }
+    return folder;
+}
+
+// A different short name on every call, and across processes;
+// exclusiveness comes from CREATE_NEW, this only avoids collisions.
+void UniqueName(wchar_t* out) {
+    static unsigned long counter = 0;
+    static const wchar_t DIGITS[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+    LARGE_INTEGER ticks;
+    QueryPerformanceCounter(&ticks);
+    unsigned long long mixed = ((unsigned long long)GetCurrentProcessId() << 32) ^
+                               (unsigned long long)ticks.QuadPart ^
+                               (++counter * 0x9E3779B97F4A7C15ull);
+    mixed ^= mixed >> 29;
+    mixed *= 0xBF58476D1CE4E5B9ull;
+    mixed ^= mixed >> 32;
+    // Two 32-bit halves, so a 32-bit build needs no 64-bit division.
+    unsigned long halves[2] = {(unsigned long)(mixed & 0xFFFFFFFFu), (unsigned long)(mixed >> 32)};
+    wcscpy(out, L".~kiv");
+    for (int i = 5; i < 13; ++i) {
+        unsigned long& half = halves[(i - 5) / 4];
+        out[i] = DIGITS[half % 36];
+        half /= 36;
+    }
+    out[13] = L'\0';
+}
+
+// Opens `file` as a C stream in the mode asked for; closes it on failure.
+FILE* StreamOf(HANDLE file, int binary) {
+    int fd = _open_osfhandle((intptr_t)file, _O_WRONLY | (binary ? _O_BINARY : _O_TEXT));
+    if (fd < 0) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    // Text mode said explicitly: the C runtime's default mode is the host's to set.
+    FILE* stream = _fdopen(fd, binary ? "wb" : "wt");
+    if (stream == nullptr) {
+        _close(fd);
+    }
+    return stream;
+}
+
+kivReplacement* NewReplacement() {
+    kivReplacement* replacement = (kivReplacement*)calloc(1, sizeof(kivReplacement));
+    if (replacement == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    return replacement;
+}
+
+void FreeReplacement(kivReplacement* replacement) {
+    DWORD saved = GetLastError();
+    free(replacement);
+    SetLastError(saved);
+}
+
+// Writes into the target itself; frees `r` on failure.
+kivReplacement* OpenDirect(kivReplacement* r, HANDLE file, int binary) {
+    r->stream = StreamOf(file, binary);
+    if (r->stream == nullptr) {
+        FreeReplacement(r);
+        return nullptr;
+    }
+    r->direct = 1;
+    r->temporary.text[0] = L'\0';
+    return r;
+}
+
+// `newAttributes`: the attributes of a file that did not exist before,
+// or 0 for the system's default.
+kivReplacement* BeginReplaceWithAttributes(const char* target, int binary, DWORD newAttributes) {
+    if (target == nullptr || target[0] == '\0') {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+    kivReplacement* r = NewReplacement();
+    if (r == nullptr) {
+        return nullptr;
+    }
+    if (!ToWidePath(target, &r->target)) {
+        FreeReplacement(r);
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return nullptr;
+    }
+    const DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    if (wcsncmp(r->target.text, L"\\\\.\\", 4) == 0) {
+        // A device, such as NUL or CON.
+        HANDLE device = CreateFileW(r->target.text, GENERIC_WRITE, SHARE_ALL, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (device == INVALID_HANDLE_VALUE) {
+            FreeReplacement(r);
+            return nullptr;
+        }
+        return OpenDirect(r, device, binary);
+    }
+    DWORD attributes = GetFileAttributesW(r->target.text);
+    r->hadTarget = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!r->hadTarget) {
+        DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) {
+            FreeReplacement(r);
+            return nullptr;
+        }
+    } else {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+            (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            FreeReplacement(r);
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
+        // What the open of the old file would have said; it also follows links.
+        HANDLE old = CreateFileW(r->target.text, GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (old == INVALID_HANDLE_VALUE) {
+            FreeReplacement(r);
+            return nullptr;
+        }
+        if (GetFileType(old) != FILE_TYPE_DISK) {
+            return OpenDirect(r, old, binary);
+        }
+        FollowToFinalPath(old, &r->target);
+        CloseHandle(old);
+        DWORD final = GetFileAttributesW(r->target.text);
+        r->attributes = final != INVALID_FILE_ATTRIBUTES ? final : attributes;
+    }
+    size_t folder = FolderLength(r->target.text);
+    HANDLE temporary = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < NAME_TRIES && temporary == INVALID_HANDLE_VALUE; ++attempt) {
+        wchar_t name[16];
+        UniqueName(name);
+        if (folder + wcslen(name) >= WIDE_PATH_SIZE) {
+            FreeReplacement(r);
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return nullptr;
+        }
+        wcsncpy(r->temporary.text, r->target.text, folder);
+        wcscpy(r->temporary.text + folder, name);
+        temporary = CreateFileW(r->temporary.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (temporary == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
+            GetLastError() != ERROR_ALREADY_EXISTS) {
+            break;
+        }
+    }
+    if (temporary == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (r->hadTarget && error == ERROR_ACCESS_DENIED) {
+            // A writable file in a folder that takes no new file: written in
+            // place, as an open-and-truncate would, since nothing else can be.
+            HANDLE old = CreateFileW(r->target.text, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                     TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (old != INVALID_HANDLE_VALUE) {
+                return OpenDirect(r, old, binary);
+            }
+        }
+        FreeReplacement(r);
+        SetLastError(error);
+        return nullptr;
+    }
+    if (!r->hadTarget && newAttributes != 0) {
+        r->attributes = newAttributes;
+    }
+    r->stream = StreamOf(temporary, binary);
+    if (r->stream == nullptr) {
+        DWORD error = GetLastError();
+        DeleteFileW(r->temporary.text);
+        FreeReplacement(r);
+        SetLastError(error);
+        return nullptr;
+    }
+    return r;
+}
+
+kivReplacement* Win32BeginReplace(const char* target, int binary) {
+    return BeginReplaceWithAttributes(target, binary, 0);
+}
+
+FILE* Win32ReplacementStream(kivReplacement* replacement) {
+    return replacement->stream;
+}
+
+// Flushed to the disk, as the replacement relies on before the rename.
+int Win32SealReplace(kivReplacement* r) {
+    if (r->sealed != 0) {
+        return r->sealed > 0 ? 1 : 0;
+    }
+    int flushed = fflush(r->stream) == 0;
+    int committed = r->direct || _commit(_fileno(r->stream)) == 0;
+    int closed = fclose(r->stream) == 0;
+    r->stream = nullptr;
+    r->sealed = flushed && committed && closed ? 1 : -1;
+    return r->sealed > 0 ? 1 : 0;
+}
+
+// Puts the temporary in place of the target; the old file's attributes
+// (and, through ReplaceFileW, its security and streams) stay.
+bool PutInPlace(kivReplacement* r) {
+    if (r->hadTarget && ReplaceFileW(r->target.text, r->temporary.text, nullptr,
+                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        return true;
+    }
+    if (r->attributes != 0) {
+        SetFileAttributesW(r->temporary.text, r->attributes & ~(DWORD)FILE_ATTRIBUTE_READONLY);
+    }
+    if (!MoveFileExW(r->temporary.text, r->target.text,
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return false;
+    }
+    if (!r->hadTarget && (r->attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        SetFileAttributesW(r->target.text, r->attributes);
+    }
+    return true;
+}
+
+int Win32CommitReplace(kivReplacement* r) {
+    int ok = Win32SealReplace(r);
+    if (ok && !r->direct) {
+        ok = PutInPlace(r) ? 1 : 0;
+    }
+    if (!ok && !r->direct) {
+        DWORD error = GetLastError();
+        DeleteFileW(r->temporary.text);
+        SetLastError(error);
+    }
+    FreeReplacement(r);
+    return ok;
+}
+
+void Win32AbandonReplace(kivReplacement* r) {
+    if (r->stream != nullptr) {
+        fclose(r->stream);
+    }
+    if (!r->direct) {
+        DeleteFileW(r->temporary.text);
+    }
+    FreeReplacement(r);
+}
+
+int CopyContents(FILE* from, FILE* to) {
+    char buffer[4096];
+    for (;;) {
+        size_t got = fread(buffer, 1, sizeof buffer, from);
+        if (got > 0 && fwrite(buffer, 1, got, to) != got) {
+            return 0;
+        }
+        if (got < sizeof buffer) {
+            return ferror(from) ? 0 : 1;
+        }
+    }
+}
+
+// Files only: a folder is not copied, whatever the system would make of
+// it. A new copy takes the source's attributes, as the system's copy does.
 int Win32CopyFileReplacing(const char* from, const char* to) {
-    WidePath source, target;
-    if (!ToWidePath(from, &source) || !ToWidePath(to, &target)) {
+    WidePath source;
+    if (!ToWidePath(from, &source)) {
         return 0;
     }
     DWORD attributes = GetFileAttributesW(source.text);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return 0;
     }
-    return CopyFileW(source.text, target.text, FALSE) ? 1 : 0;
-}
-
-FILE* Win32CreateTextFile(const char* path) {
-    WidePath wide;
-    return ToWidePath(path, &wide) ? _wfopen(wide.text, L"w") : nullptr;
+    FILE* input = _wfopen(source.text, L"rb");
+    if (input == nullptr) {
+        return 0;
+    }
+    kivReplacement* copy = BeginReplaceWithAttributes(to, 1, attributes);
+    if (copy == nullptr) {
+        fclose(input);
+        return 0;
+    }
+    int copied = CopyContents(input, copy->stream);
+    fclose(input);
+    if (!copied) {
+        Win32AbandonReplace(copy);
+        return 0;
+    }
+    return Win32CommitReplace(copy);
 }
 
 int Win32WriteText(FILE* file, const char* text) {
     return fputs(text, file) >= 0 ? 1 : 0;
 }
 
-// Flushed to the disk, as the save relies on before it replaces the target.
-int Win32CloseFile(FILE* file) {
-    int flushed = fflush(file) == 0;
-    int committed = _commit(_fileno(file)) == 0;
-    int closed = fclose(file) == 0;
-    return flushed && committed && closed ? 1 : 0;
-}
-
-int Win32ReplaceFile(const char* from, const char* to) {
-    WidePath source, target;
-    if (!ToWidePath(from, &source) || !ToWidePath(to, &target)) {
-        return 0;
-    }
-    return MoveFileExW(source.text, target.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 1
-               : 0;
-}
-
-void Win32RemoveFile(const char* path) {
-    WidePath wide;
-    if (ToWidePath(path, &wide)) {
-        DeleteFileW(wide.text);
-    }
-}
-
 }  // namespace
 
 const kivPlatformServices kivNativePlatform = {
     Win32GlobalAllocZeroed, Win32GlobalRelease, Win32HeapAlloc,         Win32HeapFree,
-    Win32PathExists,        Win32GetLocalTime,  Win32CopyFileReplacing, Win32CreateTextFile,
-    Win32WriteText,         Win32CloseFile,     Win32ReplaceFile,       Win32RemoveFile,
+    Win32PathExists,        Win32GetLocalTime,  Win32CopyFileReplacing, Win32BeginReplace,
+    Win32ReplacementStream, Win32WriteText,     Win32SealReplace,       Win32CommitReplace,
+    Win32AbandonReplace,
 };
 
 const kivPlatformServices* kivPlatform = &kivNativePlatform;
