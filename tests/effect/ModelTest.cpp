@@ -288,6 +288,55 @@ INSTANTIATE_TEST_SUITE_P(
             "ScaledBySizeFactor", {0, 0, 10}, 3.0f, {0, 0, 3}, {-3, 0, 0}, {0, -3, 0}, 1e-5f}),
     [](const ::testing::TestParamInfo<FacingCase>& info) { return std::string(info.param.name); });
 
+// The length of T x (0, 1, 0) is compared with 0.0001 unrounded. With the
+// entity at the origin and the camera at (dx, 1, dz) the distance rounds to
+// 1, so T is (dx, 1, dz) exactly and T x (0, 1, 0) = (-dz, 0, dx), whose
+// length lies on the other side of the bound from its float rounding.
+TEST_F(ModelTest, SideLengthIsComparedWithTheBoundUnrounded) {
+    struct Case {
+        const char* name;
+        float dx, dz;
+        bool keepsFirst;
+    } cases[] = {
+        // 1.0000000137e-4, which rounds to 9.99999975e-5 as a float.
+        {"just above the bound", 3.00036263e-05f, 9.53927811e-05f, true},
+        // 9.99999999e-5, which rounds to 1.00000005e-4 as a float.
+        {"just below the bound", 3.04261794e-05f, 9.52588452e-05f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double exact = sqrt((double)c.dx * c.dx + (double)c.dz * c.dz);
+        const float rounded = sqrtf(c.dz * c.dz + c.dx * c.dx);
+        ASSERT_EQ(exact > 0.0001, c.keepsFirst);
+        ASSERT_EQ((double)rounded > 0.0001, !c.keepsFirst) << "the float falls across the bound";
+
+        ExplosionScene scene(ModelParams("1"));
+        ASSERT_TRUE(scene.Ready());
+        kivQEntityRef* entity = SpawnPlaced(scene, {0.0f, 0.0f, 0.0f}, 100);
+        ASSERT_NE(entity, nullptr);
+        ref::WorldSetCamera(c.dx, 1.0f, c.dz);
+        RenderOnly(entity);
+        ASSERT_EQ(ref::ModelDraws().size(), 1u);
+        const float* m = ref::ModelDraws()[0].matrix;
+        SCOPED_TRACE(MatrixText(m));
+        // size 2 * sizeScale 1 * 0.5: the rows are the unit vectors.
+        EXPECT_EQ(m[0], c.dx);
+        EXPECT_EQ(m[1], 1.0f);
+        EXPECT_EQ(m[2], c.dz);
+        if (c.keepsFirst) {
+            // R = (-dz, 0, dx) / |(dx, dz)|, horizontal.
+            EXPECT_NEAR(m[4], -c.dz / exact, 1e-6);
+            EXPECT_EQ(m[5], 0.0f);
+            EXPECT_NEAR(m[6], c.dx / exact, 1e-6);
+        } else {
+            // R = T x (0, 0, 1) = (1, -dx, 0), almost unit length.
+            EXPECT_NEAR(m[4], 1.0, 1e-6);
+            EXPECT_NEAR(m[5], -c.dx, 1e-9);
+            EXPECT_EQ(m[6], 0.0f);
+        }
+    }
+}
+
 struct GrowCase {
     int32_t elapsed;
     float scale;  // of the full size

@@ -2,6 +2,7 @@
 // class's model when it has one, otherwise a sprite with growth, fades,
 // roll and shader time. Every value is formed afresh from the age, so a
 // changed parameter shows on the next frame.
+#include <math.h>
 #include <stdint.h>
 
 #include "code/customs/cusExplode/ExplodeMath.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const float SPRITE_UNITS = 50.0f;           // sprite size per unit of `size`
+const float SPRITE_UNITS = 50.0f;  // sprite size per unit of `size`
 const float DEGREES_PER_RADIAN = 57.29578f;
 const unsigned char SPRITE_BLEND = 8;
 const float SPRITE_DEPTH_BIAS = 1.0f;
@@ -104,7 +105,10 @@ void kivExplodeClass::RenderModel(kivQExplosionData* data) {
         D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
         D3DXVECTOR3 side;
         Vec3Cross(&side, &forward, &up);
-        double sideLength = (double)Vec3Length(&side);
+        // Compared unrounded: a length just above the bound could round below
+        // it as a float. The squares of floats are exact in double.
+        double sideLength =
+            sqrt((double)side.x * side.x + (double)side.y * side.y + (double)side.z * side.z);
         if (sideLength > -SIDEWAYS_MINIMUM && sideLength < SIDEWAYS_MINIMUM) {
             D3DXVECTOR3 depth(0.0f, 0.0f, 1.0f);
             Vec3Cross(&side, &forward, &depth);
