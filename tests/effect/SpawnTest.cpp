@@ -575,6 +575,111 @@ TEST_F(SpawnTest, CameraAtTheSpawnPointSkipsThePull) {
     }
 }
 
+// A spawn is dropped only for a non-finite value its mode reads: the final
+// position in both modes, and in fixed mode the three rows its transform is
+// made of. Camera-facing entities keep rows 0 and 2 only in axes nothing
+// reads, so they spawn, draw and go as any other.
+TEST_F(SpawnTest, NonFiniteValuesDropOnlySpawnsThatReadThem) {
+    const float nan = NAN;
+    const float inf = INFINITY;
+    const D3DXVECTOR3 a(1, 0, 0), b(0, 1, 0), c(0, 0, 1), p(1, 2, 3);
+    const D3DXVECTOR3 nanRow(nan, 0, 0), infRow(0, inf, 0), minusInfRow(0, 0, -inf);
+    struct Case {
+        const char* name;
+        ParamList params;
+        EventTransform event;
+        std::vector<std::string> calls;
+        bool spawned;
+    } cases[] = {
+        {"facing, row 0 NaN",
+         {{"sprite", "1"}, {"rotate", "0"}},
+         Event(nanRow, b, c, p),
+         {CAMERA, CREATE, DATA, RAND},
+         true},
+        {"facing, row 2 infinite, turned about row 1",
+         {{"sprite", "1"}, {"rotate", "1"}},
+         Event(a, b, infRow, p),
+         {RAND, CAMERA, CREATE, DATA, RAND, RAND},
+         true},
+        {"facing, rows 0 and 2 non-finite",
+         {{"sprite", "1"}, {"rotate", "7"}},
+         Event(nanRow, b, minusInfRow, p),
+         {CAMERA, CREATE, DATA, RAND, RAND},
+         true},
+        {"facing model, rows 0 and 2 non-finite",
+         {{"sprite", "1"}, {"rotate", "0"}, {"model", "crate"}},
+         Event(minusInfRow, b, nanRow, p),
+         {BOX, CAMERA, CREATE, DATA, RAND},
+         true},
+        {"fixed, row 0 NaN", {{"sprite", "0"}, {"rotate", "0"}}, Event(nanRow, b, c, p), {}, false},
+        {"fixed, row 2 infinite",
+         {{"sprite", "0"}, {"rotate", "1"}},
+         Event(a, b, infRow, p),
+         {RAND},
+         false},
+        {"fixed model, row 0 infinite",
+         {{"sprite", "0"}, {"rotate", "0"}, {"model", "crate"}},
+         Event(minusInfRow, b, c, p),
+         {},
+         false},
+        // Row 1 is added to the position.
+        {"facing, row 1 infinite",
+         {{"sprite", "1"}, {"rotate", "0"}},
+         Event(a, infRow, c, p),
+         {CAMERA},
+         false},
+        {"facing, position NaN",
+         {{"sprite", "1"}, {"rotate", "0"}},
+         Event(a, b, c, nanRow),
+         {CAMERA},
+         false},
+        {"fixed, position infinite",
+         {{"sprite", "0"}, {"rotate", "0"}},
+         Event(a, b, c, infRow),
+         {},
+         false},
+        // A NaN axis normalises to zero: the turn only scales the rows by
+        // the cosine, so row 1 and the position stay finite.
+        {"facing, turned about a NaN row 0",
+         {{"sprite", "1"}, {"rotate", "3"}},
+         Event(nanRow, b, c, p),
+         {RAND, CAMERA, CREATE, DATA, RAND, RAND},
+         true},
+        {"facing, row 1 NaN, turned about row 2",
+         {{"sprite", "1"}, {"rotate", "2"}},
+         Event(a, nanRow, c, p),
+         {RAND, CAMERA},
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FreshHost();
+        ParamList params = k.params;
+        params.push_back({"duration", "100"});
+        ExplosionScene scene(params);
+        ASSERT_TRUE(scene.Ready());
+        ref::WorldSetCamera(0, 50, 50);
+        ref::CallLogClear();
+
+        EXPECT_EQ(test::Spawn(scene.Class(), k.event), 0);
+
+        EXPECT_EQ(ref::CallLogFunctions(), k.calls);
+        ASSERT_EQ(ref::WorldEntityCount(), k.spawned ? 1 : 0);
+        if (!k.spawned) {
+            continue;
+        }
+        kivQEntityRef* entity = OnlyEntity();
+        ASSERT_NE(entity, nullptr);
+        EXPECT_TRUE(IsFinite(RecordOf(entity)->position));
+        ref::SpriteDrawsClear();
+        ref::ModelDrawsClear();
+        test::RunFrames(60, 1);
+        EXPECT_EQ(ref::SpriteDraws().size() + ref::ModelDraws().size(), 1u);
+        test::RunFrames(60, 2);
+        EXPECT_EQ(ref::WorldEntityCount(), 0);
+    }
+}
+
 TEST_F(SpawnTest, SpawnsAllocateNoTrackedMemory) {
     ExplosionScene fixed({{"sprite", "0"}, {"rotate", "1"}});
     ExplosionScene facing({{"sprite", "1"}, {"rotate", "3"}, {"model", "crate"}});

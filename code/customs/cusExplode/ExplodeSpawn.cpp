@@ -11,9 +11,9 @@ namespace {
 
 const uint32_t ENTITY_FLAGS = 0x00100000u;
 const float ENTITY_EXTENT = 10.0f;
-const float RANDOM_TO_TURN = 0.00019175345f;    // 2 pi / 32767 in single precision
-const float RANDOM_TO_SPREAD = 3.051851e-7f;    // 0.01 / 32767 in single precision
-const float SPRITE_UNITS = 50.0f;               // sprite size per unit of `size`
+const float RANDOM_TO_TURN = 0.00019175345f;  // 2 pi / 32767 in single precision
+const float RANDOM_TO_SPREAD = 3.051851e-7f;  // 0.01 / 32767 in single precision
+const float SPRITE_UNITS = 50.0f;             // sprite size per unit of `size`
 const float PULL_PER_EXTENT = 0.125f;
 
 float RandomValue() {
@@ -76,7 +76,11 @@ long kivExplodeClass::CreateCustomDynamic(float* const m) {
     point.z = point.z + rowB.z;
     // A non-finite event, height, size or camera leaves nothing to place
     // or draw: drop the spawn, as when the world has no entity to give.
-    if (!IsFinite(point) || !IsFinite(rowA) || !IsFinite(rowB) || !IsFinite(rowC)) {
+    // Only values the mode reads count: a camera-facing entity keeps rows 0
+    // and 2 in axes that nothing reads, a fixed one makes its transform of
+    // all three rows.
+    bool rowsRead = sprite == 0;
+    if (!IsFinite(point) || (rowsRead && (!IsFinite(rowA) || !IsFinite(rowB) || !IsFinite(rowC)))) {
         return 0;
     }
 
