@@ -167,8 +167,7 @@ TEST_F(LifetimeTest, UpdateAndRenderMessagesReturnZero) {
     EXPECT_EQ(ref::SpriteDraws().size(), 1u);
 }
 
-// Stands in for a derived class's UpdateEntity (the plug-in is built
-// without RTTI, so a test cannot derive from it): removal at once.
+// Stands in for a derived class's UpdateEntity: removal at once.
 int replacedUpdates = 0;
 int TEST_MEMBER_CALL RemoveAtOnce(kivExplodeClass*, kivQExplosionData*) {
     ++replacedUpdates;
@@ -176,27 +175,26 @@ int TEST_MEMBER_CALL RemoveAtOnce(kivExplodeClass*, kivQExplosionData*) {
 }
 
 // The module's callback ages through the owner's virtual UpdateEntity, so a
-// class derived from the effect can replace the rule: a copy of the class's
-// virtual table with that one slot replaced is put in for the update.
+// class derived from the effect can replace the rule: the class's virtual
+// table with that one slot replaced is put in for the update.
 TEST_F(LifetimeTest, CallbackAgesThroughTheOwnersVirtualUpdate) {
     ExplosionScene scene(SpriteWithDuration("1000"));
     ASSERT_TRUE(scene.Ready());
     kivQEntityRef* entity = scene.SpawnAt(0.0f, 0.0f, 0.0f);
     ASSERT_NE(entity, nullptr);
+    // The effect's last virtual operation.
     const long slot = test::SlotOf(&kivExplodeClass::UpdateEntity);
     ASSERT_GE(slot, 0);
 
-    // Itanium layout: offset-to-top and type info precede the address point.
-    void** object = reinterpret_cast<void**>(scene.Class());
-    void** original = static_cast<void**>(object[0]);
-    std::vector<void*> table(original - 2, original + slot + 1);
-    table[2 + slot] = reinterpret_cast<void*>(&RemoveAtOnce);
     replacedUpdates = 0;
     ref::TimerSetFrameTime(40);
     ref::CallLogClear();
-    object[0] = table.data() + 2;
-    const int result = Deliver(entity, KIV_ENTITY_UPDATE);
-    object[0] = original;
+    int result = -1;
+    {
+        test::SlotReplacement replaced(scene.Class(), slot + 1, slot,
+                                       reinterpret_cast<void*>(&RemoveAtOnce));
+        result = Deliver(entity, KIV_ENTITY_UPDATE);
+    }
 
     EXPECT_EQ(result, 0);
     EXPECT_EQ(replacedUpdates, 1);

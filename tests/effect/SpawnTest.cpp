@@ -14,6 +14,7 @@
 #include "code/customs/cusExplode/cusExplode.h"
 #include "tests/support/FrameHelpers.h"
 #include "tests/support/HostFixture.h"
+#include "tests/support/VirtualSlots.h"
 
 namespace {
 
@@ -131,6 +132,29 @@ void SetBox(const std::string& model, const D3DXVECTOR3& low, const D3DXVECTOR3&
     const float lowXyz[3] = {low.x, low.y, low.z};
     const float highXyz[3] = {high.x, high.y, high.z};
     ref::ModelSetBox(model, lowXyz, highXyz);
+}
+
+// What a replaced InitEntity was handed.
+struct InitCall {
+    int count;
+    const void* self;
+    const kivQExplosionData* data;
+    D3DXVECTOR3 axisX, axisY, axisZ, position;
+};
+
+InitCall initCall;
+
+// Stands in for a derived class's InitEntity: notes its arguments and
+// leaves the record as the host gave it.
+void TEST_MEMBER_CALL NoteInit(kivExplodeClass* self, kivQExplosionData* data, D3DXVECTOR3& axisX,
+                               D3DXVECTOR3& axisY, D3DXVECTOR3& axisZ, D3DXVECTOR3& position) {
+    ++initCall.count;
+    initCall.self = self;
+    initCall.data = data;
+    initCall.axisX = axisX;
+    initCall.axisY = axisY;
+    initCall.axisZ = axisZ;
+    initCall.position = position;
 }
 
 using SpawnTest = test::HostTest;
@@ -573,6 +597,38 @@ TEST_F(SpawnTest, CameraAtTheSpawnPointSkipsThePull) {
         ExpectVectorEq(data->position, c.position);
         ExpectVectorEq(ReadHeader(entity).position, c.position);
     }
+}
+
+// The record is filled through the virtual table, so a class derived from
+// the effect can fill it its own way; the size factor is drawn there too.
+TEST_F(SpawnTest, RecordIsFilledThroughTheVirtualInitEntity) {
+    ExplosionScene scene({{"sprite", "1"}, {"rotate", "0"}});
+    ASSERT_TRUE(scene.Ready());
+    const long slot = test::SlotOf(&kivExplodeClass::InitEntity);
+    const long slots = test::SlotOf(&kivExplodeClass::UpdateEntity) + 1;
+    ASSERT_GE(slot, 0);
+    ASSERT_GT(slots, slot);
+    const D3DXVECTOR3 a(1, 2, 3), b(4, 5, 6), c(7, 8, 9), p(-1, 0.5f, 2);
+    initCall = InitCall();
+    ref::CallLogClear();
+    {
+        test::SlotReplacement replaced(scene.Class(), slots, slot,
+                                       reinterpret_cast<void*>(&NoteInit));
+        EXPECT_EQ(test::Spawn(scene.Class(), Event(a, b, c, p)), 0);
+    }
+
+    EXPECT_EQ(ref::CallLogFunctions(), (std::vector<std::string>{CAMERA, CREATE, DATA}));
+    kivQEntityRef* entity = OnlyEntity();
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(initCall.count, 1);
+    EXPECT_EQ(initCall.self, static_cast<const void*>(scene.Class()));
+    EXPECT_EQ(initCall.data, RecordOf(entity));
+    ExpectVectorEq(initCall.axisX, b);
+    ExpectVectorEq(initCall.axisY, c);
+    ExpectVectorEq(initCall.axisZ, a);
+    ExpectVectorEq(initCall.position, ReadHeader(entity).position);
+    EXPECT_TRUE(IsUnset(RecordOf(entity), sizeof(kivQExplosionData)))
+        << "the effect's own InitEntity ran";
 }
 
 // A spawn is dropped only for a non-finite value its mode reads: the final

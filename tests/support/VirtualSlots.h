@@ -44,6 +44,32 @@ struct NamedSlot {
     long slot;
 };
 
+// Stands in for a class derived from the effect (the plug-in is built
+// without RTTI, so a test cannot derive from it): while this value lives,
+// `object` runs on a copy of its virtual table whose `slot` points at
+// `function`. `slots` is the number of slots to copy, so no slot the
+// object's code calls meanwhile lies beyond the copy. Itanium layout: the
+// offset-to-top and the type information precede the address point.
+class SlotReplacement {
+public:
+    SlotReplacement(void* object, long slots, long slot, void* function)
+        : object_(static_cast<void**>(object)),
+          original_(static_cast<void**>(object_[0])),
+          table_(original_ - 2, original_ + slots) {
+        table_[2 + slot] = function;
+        object_[0] = table_.data() + 2;
+    }
+    ~SlotReplacement() { object_[0] = original_; }
+
+    SlotReplacement(const SlotReplacement&) = delete;
+    SlotReplacement& operator=(const SlotReplacement&) = delete;
+
+private:
+    void** object_;
+    void** original_;
+    std::vector<void*> table_;
+};
+
 }  // namespace test
 
 #endif
