@@ -50,13 +50,20 @@ struct ParamDefault {
 };
 
 const ParamDefault REGISTERED[] = {
-    {"model", PARAM_STRING, ""},         {"shader", PARAM_STRING, ""},
-    {"duration", PARAM_INT, "0"},        {"sprite", PARAM_INT, "0"},
-    {"rotate", PARAM_INT, "1"},          {"size", PARAM_FLOAT, "1.00000"},
-    {"grow_from", PARAM_FLOAT, "0.25000"}, {"grow", PARAM_INT, "0"},
-    {"grow_opacity", PARAM_INT, "0"},    {"size_var", PARAM_INT, "0"},
-    {"color", PARAM_COLOR, "255 255 255 255"}, {"fade_time", PARAM_INT, "0"},
-    {"fade_alpha", PARAM_INT, "0"},      {"height", PARAM_FLOAT, "0.00000"},
+    {"model", PARAM_STRING, ""},
+    {"shader", PARAM_STRING, ""},
+    {"duration", PARAM_INT, "0"},
+    {"sprite", PARAM_INT, "0"},
+    {"rotate", PARAM_INT, "1"},
+    {"size", PARAM_FLOAT, "1.00000"},
+    {"grow_from", PARAM_FLOAT, "0.25000"},
+    {"grow", PARAM_INT, "0"},
+    {"grow_opacity", PARAM_INT, "0"},
+    {"size_var", PARAM_INT, "0"},
+    {"color", PARAM_COLOR, "255 255 255 255"},
+    {"fade_time", PARAM_INT, "0"},
+    {"fade_alpha", PARAM_INT, "0"},
+    {"height", PARAM_FLOAT, "0.00000"},
     {"animated", PARAM_INT, "1"},
 };
 
@@ -94,17 +101,42 @@ TEST_F(ExplodeClass, IsTrackedUnderItsEntryPoint) {
     EXPECT_EQ(blocks.front().line, 282);
 }
 
+const char* const SORTED[] = {"animated", "color",     "duration",     "fade_alpha", "fade_time",
+                              "grow",     "grow_from", "grow_opacity", "height",     "model",
+                              "rotate",   "shader",    "size",         "size_var",   "sprite"};
+
 TEST_F(ExplodeClass, CreateSortsAndNamesTheWhiteShader) {
     EXPECT_EQ(objClass_->Create(), 0);
-    const char* sorted[] = {"animated",  "color", "duration", "fade_alpha", "fade_time",
-                            "grow",      "grow_from", "grow_opacity", "height", "model",
-                            "rotate",    "shader", "size", "size_var", "sprite"};
     for (int i = 0; i < 15; ++i) {
         ASSERT_NE(objClass_->GetParam(i), nullptr);
-        EXPECT_STREQ(objClass_->GetParam(i)->name, sorted[i]);
+        EXPECT_STREQ(objClass_->GetParam(i)->name, SORTED[i]);
     }
     EXPECT_STREQ(Explode()->shader, "white");
     EXPECT_STREQ(Explode()->model, "");
+}
+
+// Only with bit 0 of the module's flags does Create sort the table; the
+// white shader is named either way.
+TEST_F(ExplodeClass, CreateSortsOnlyWithFlagsBit0) {
+    struct Case {
+        uint8_t flags;
+        bool sorts;
+    } cases[] = {{0x00, false}, {0x02, false}, {0xFE, false}, {0x01, true}, {0xFF, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << (int)c.flags);
+        kivObjClass* objClass = plugin_.CreateObjClass();
+        ASSERT_NE(objClass, nullptr);
+        objClass->flags = c.flags;
+        EXPECT_EQ(objClass->Create(), 0);
+        EXPECT_STREQ(static_cast<kivExplodeClass*>(objClass)->shader, "white");
+        ASSERT_EQ(objClass->paramCount, 15);
+        for (int i = 0; i < 15; ++i) {
+            ASSERT_NE(objClass->GetParam(i), nullptr);
+            EXPECT_STREQ(objClass->GetParam(i)->name, c.sorts ? SORTED[i] : REGISTERED[i].name)
+                << i;
+        }
+        delete objClass;
+    }
 }
 
 TEST_F(ExplodeClass, CreateKeepsAnEmptyShaderWhenAModelIsNamed) {
@@ -119,6 +151,33 @@ TEST_F(ExplodeClass, CreateKeepsAnEmptyShaderWhenAModelIsNamed) {
     EXPECT_EQ(ref::CallLog()[1].Text(), "kivQModel_EnableAnimation(model#1, 0)");
     EXPECT_EQ(Explode()->shaderHandle, nullptr);
     EXPECT_NE(Explode()->modelHandle, nullptr);
+}
+
+// A model the host cannot load leaves a null handle, and the animation is
+// still switched off for it, with the null handle.
+TEST_F(ExplodeClass, AnimationIsSwitchedOffAlsoForAModelThatDidNotLoad) {
+    struct Case {
+        const char* name;
+        bool hostFails;
+    } cases[] = {{"missing_blast", false}, {"ring", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SetParam(objClass_, "model", c.name));
+        objClass_->Create();
+        ref::ModelFailLoading(c.hostFails);
+        ref::CallLogClear();
+        objClass_->AddRef();
+        EXPECT_EQ(Explode()->modelHandle, nullptr);
+        std::vector<std::string> calls;
+        for (const ref::HostCall& call : ref::CallLog()) {
+            calls.push_back(call.Text());
+        }
+        EXPECT_EQ(calls, (std::vector<std::string>{
+                             "kivQModel_LoadModel(\"" + std::string(c.name) + "\", ptr, 0, 0)",
+                             "kivQModel_EnableAnimation(null, 0)"}));
+        objClass_->Release();
+        ref::ModelFailLoading(false);
+    }
 }
 
 TEST_F(ExplodeClass, FirstReferenceAcquiresAndLastReleasesInReverse) {
@@ -331,11 +390,15 @@ TEST_F(ExplodeClassMemory, FailedClassAllocationGivesNullAndRunsNoConstructor) {
 // Every allocation of the class's construction fails in turn, alone and
 // together with all later ones; the class must stay whole and usable.
 TEST_F(ExplodeClassMemory, EveryConstructionAllocationMayFail) {
+    const ::testing::TestResult* result =
+        ::testing::UnitTest::GetInstance()->current_test_info()->result();
     int points = 0;
+    int clean = 0;
     for (test::PlatformOperation operation :
          {test::PlatformOperation::GlobalAlloc, test::PlatformOperation::HeapAlloc}) {
         for (bool andAfter : {false, true}) {
             for (uint64_t k = 1;; ++k) {
+                const int partsBefore = result->total_part_count();
                 test::FaultPlatform platform;
                 platform.FailAt(operation, k, andAfter);
                 kivObjClass* objClass = CreateObjClass();
@@ -359,11 +422,12 @@ TEST_F(ExplodeClassMemory, EveryConstructionAllocationMayFail) {
                     break;
                 }
                 ++points;
+                clean += result->total_part_count() == partsBefore ? 1 : 0;
             }
         }
     }
     EXPECT_GT(points, 15);
-    printf("%d of %d failure points: no crash, 0 bytes leaked, object still usable\n", points,
+    printf("%d of %d failure points: no crash, 0 bytes leaked, object still usable\n", clean,
            points);
 }
 

@@ -83,6 +83,28 @@ TEST_F(SpriteTest, DrawsTheSevenArgumentsInOrder) {
     EXPECT_TRUE(ref::ShaderErrors().empty());
 }
 
+// A shader the host could not make leaves a null handle, which the sprite
+// is drawn with as it is.
+TEST_F(SpriteTest, DrawsWithANullShaderHandle) {
+    ref::ShaderFailCreation(true);
+    ExplosionScene scene({{"shader", "fire"},
+                          {"duration", "1000"},
+                          {"size", "2"},
+                          {"animated", "0"},
+                          {"rotate", "0"}});
+    ASSERT_TRUE(scene.Ready());
+    ASSERT_EQ(scene.Effect()->shaderHandle, nullptr);
+    kivQEntityRef* entity = SpawnAged(scene, 100);
+    ASSERT_NE(entity, nullptr);
+
+    RenderOnly(entity);
+    ASSERT_EQ(ref::CallLog().size(), 1u);
+    EXPECT_EQ(ref::CallLog()[0].Text(),
+              "kivQShader_DrawSprite(null, (0,1,0), 100, 0xFFFFFFFF, 0, 8, 1)");
+    ASSERT_EQ(ref::SpriteDraws().size(), 1u);
+    EXPECT_EQ(ref::SpriteDraws()[0].shader, nullptr);
+}
+
 struct EndOfLifeCase {
     int32_t duration;
     int32_t elapsed;
