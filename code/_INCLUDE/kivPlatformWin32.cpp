@@ -339,12 +339,14 @@ int Win32SealReplace(kivReplacement* r) {
 // Puts the temporary in place of the target; the old file's attributes
 // (and, through ReplaceFileW, its security and streams) stay.
 bool PutInPlace(kivReplacement* r) {
+    // Given to the new file first as well: not every ReplaceFileW carries
+    // them over (wine's does not).
+    if (r->attributes != 0) {
+        SetFileAttributesW(r->temporary.text, r->attributes & ~(DWORD)FILE_ATTRIBUTE_READONLY);
+    }
     if (r->hadTarget && ReplaceFileW(r->target.text, r->temporary.text, nullptr,
                                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
         return true;
-    }
-    if (r->attributes != 0) {
-        SetFileAttributesW(r->temporary.text, r->attributes & ~(DWORD)FILE_ATTRIBUTE_READONLY);
     }
     if (!MoveFileExW(r->temporary.text, r->target.text,
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

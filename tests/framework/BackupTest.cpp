@@ -14,6 +14,7 @@
 #include "code/_INCLUDE/kivQModule.h"
 #include "tests/framework/FileFixture.h"
 #include "tests/support/FaultPlatform.h"
+#include "tests/support/FixedClock.h"
 
 namespace {
 
@@ -24,28 +25,7 @@ using BackupRefusal = test::FileTest;
 // Every byte value that text handling could mangle.
 const std::string SOURCE_BYTES = std::string("line one\r\nline two\n\0\x1a\xff end", 26);
 
-// Puts a fixed local time into the platform seam for its lifetime.
-class FixedClock {
-public:
-    explicit FixedClock(const kivLocalTime& time)
-        : previous_(kivPlatform), services_(*kivPlatform) {
-        now = time;
-        services_.GetLocalTime = &Now;
-        kivPlatform = &services_;
-    }
-    ~FixedClock() { kivPlatform = previous_; }
-    FixedClock(const FixedClock&) = delete;
-    FixedClock& operator=(const FixedClock&) = delete;
-
-private:
-    static kivLocalTime now;
-    static void Now(kivLocalTime* out) { *out = now; }
-
-    const kivPlatformServices* previous_;
-    kivPlatformServices services_;
-};
-
-kivLocalTime FixedClock::now;
+using test::FixedClock;
 
 // Whether `text` ends in ".<yyyy>y<mm>m<dd>d_<hh>_<mm>_<ss>", all digits.
 bool EndsInTimeStamp(const std::string& text) {
