@@ -1,21 +1,26 @@
 // Fixture for the host kit and preview tests: a fresh host and an empty
 // folder per test, the built plug-in's class objects, whole-file reading
-// and writing, and runs of the explode-preview command.
+// and writing, and runs of the explode-preview command, as this user or as
+// one without privileges.
 #ifndef TEST_TOOL_FIXTURE_H
 #define TEST_TOOL_FIXTURE_H
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/support/FileBytes.h"
+#include "tests/support/FileTargets.h"
 #include "code/_INCLUDE/kivQObjClass.h"
 #include "tests/support/HostFixture.h"
 #include "tools/hostkit/PluginModule.h"
@@ -82,23 +87,88 @@ protected:
         return names;
     }
 
+    // Every entry below the test's folder with its kind, permission bits,
+    // owner and content (a link's target), to show that a run changed nothing.
+    std::map<std::string, std::string> FolderState() const {
+        std::map<std::string, std::string> state;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
+            const std::string path = entry.path().string();
+            struct stat info;
+            if (lstat(path.c_str(), &info) != 0) {
+                continue;
+            }
+            char head[48];
+            snprintf(head, sizeof head, "%04o uid %u ", (unsigned)(info.st_mode & 07777),
+                     (unsigned)info.st_uid);
+            std::string what = head;
+            if (S_ISLNK(info.st_mode)) {
+                what += "link " + std::filesystem::read_symlink(entry.path()).string();
+            } else if (S_ISREG(info.st_mode)) {
+                what += "file " + ReadBytes(path);
+            } else {
+                what += S_ISDIR(info.st_mode) ? "folder" : "other";
+            }
+            state[std::filesystem::relative(entry.path(), folder_).string()] = what;
+        }
+        return state;
+    }
+
     // Runs explode-preview with `arguments` (shell words) in the test's folder.
     ToolRun RunTool(const std::string& arguments) const {
-        const std::string out = (folder_ / ".stdout").string();
-        const std::string err = (folder_ / ".stderr").string();
         const std::string command = "cd '" + folder_.string() + "' && '" KIV_PREVIEW_TOOL "' " +
-                                    arguments + " >'" + out + "' 2>'" + err + "'";
-        ToolRun run;
+                                    arguments + " >'" + OutPath() + "' 2>'" + ErrPath() + "'";
         int raw = system(command.c_str());
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = ReadBytes(out);
-        run.err = ReadBytes(err);
-        std::filesystem::remove(out);
-        std::filesystem::remove(err);
+        return Collect(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+    }
+
+    // The same as a user without privileges (uid and gid 65534 when the
+    // tests run as root), so that permissions hold for the tool.
+    ToolRun RunToolUnprivileged(const std::string& arguments) const {
+        const std::string folder = folder_.string();
+        const std::string command = "exec '" KIV_PREVIEW_TOOL "' " + arguments;
+        // Opened before privileges go, so the child needs no right to the folder.
+        int out = open(OutPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int err = open(ErrPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int status = -1;
+        if (out >= 0 && err >= 0) {
+            status = RunUnprivileged([&]() {
+                if (dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
+                    chdir(folder.c_str()) != 0) {
+                    return 127;
+                }
+                execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
+                return 127;
+            });
+        }
+        for (int fd : {out, err}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        return Collect(status);
+    }
+
+    // Whether RunToolUnprivileged works here: the user may be dropped to
+    // and reaches the tool.
+    bool CanRunUnprivileged() const { return RunToolUnprivileged("--help").status == 0; }
+
+    // The user and group of the unprivileged runs when the tests run as root.
+    static const uid_t UNPRIVILEGED_ID = 65534;
+
+private:
+    std::string OutPath() const { return (folder_ / ".stdout").string(); }
+    std::string ErrPath() const { return (folder_ / ".stderr").string(); }
+
+    ToolRun Collect(int status) const {
+        ToolRun run;
+        run.status = status;
+        run.out = ReadBytes(OutPath());
+        run.err = ReadBytes(ErrPath());
+        std::filesystem::remove(OutPath());
+        std::filesystem::remove(ErrPath());
         return run;
     }
 
-private:
     std::filesystem::path folder_;
     hostkit::PluginModule plugin_;
     std::vector<kivObjClass*> classes_;

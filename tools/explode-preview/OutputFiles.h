@@ -1,6 +1,8 @@
-// A set of output files written all together or not at all: each goes to
-// a temporary name beside its target first, and only when every one is
-// written are they renamed into place.
+// A set of output files written all together or not at all, through the
+// platform seam: every regular target is staged beside itself first and
+// put in place only when all are written, and a failure on the way puts
+// back what the targets held. A FIFO, a device or the standard output
+// cannot be staged; those are written last.
 #ifndef PREVIEW_OUTPUT_FILES_H
 #define PREVIEW_OUTPUT_FILES_H
 
@@ -11,13 +13,19 @@
 
 namespace preview {
 
+// The path that stands for the standard output.
+const char* const STANDARD_OUTPUT = "-";
+
 class OutputFiles {
 public:
     void Add(const std::string& path, std::vector<uint8_t> bytes);
     void Add(const std::string& path, const std::string& text);
 
-    // Creates missing folders, writes and renames. On failure nothing new
-    // is left in place of a target, and `error` says which file failed.
+    // Creates missing folders, stages every regular target, puts them in
+    // place one by one, then writes the targets that cannot be staged. On
+    // failure every file holds what it held before (what already went into
+    // a FIFO or the standard output excepted), the folders made here are
+    // gone, and `error` says which file failed and why.
     bool Commit(std::string* error);
 
     // Targets in the order added.
@@ -30,9 +38,6 @@ private:
     };
     std::vector<File> files_;
 };
-
-// Name of the temporary that stands for `path` until the commit.
-std::string TemporaryName(const std::string& path);
 
 }  // namespace preview
 
