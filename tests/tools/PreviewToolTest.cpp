@@ -1,9 +1,13 @@
-// explode-preview as a user runs it: bad input gives one line on stderr,
-// status 2 and no output files; the same input and seed give the same
-// bytes; an example gives a sheet and a GIF of the asked dimensions.
+// explode-preview as a user runs it: bad input, an output on an input or
+// on another output included, gives one line on stderr, status 2 and no
+// output files; the same input and seed give the same bytes; the standard
+// output can carry one output; the frames folder keeps this run's frames
+// alone; an example gives a sheet and a GIF of the asked dimensions.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +30,17 @@ TEST_F(PreviewTool, BadInputFailsWithStatus2AndWritesNothing) {
     WriteBytes(PathOf("malformed.txt"), "duration = 500\r\ncolor = 1 2 3\r\n");
     WriteBytes(PathOf("a-file"), "not a folder");
     const std::string fireball = EXAMPLES + "/fireball.txt";
+    // Copies, so that a run that wrongly writes them spoils nothing of the build.
+    const std::string effect = ReadBytes(fireball);
+    const std::string module = ReadBytes(KIV_PLUGIN_PATH);
+    WriteBytes(PathOf("effect.txt"), effect);
+    WriteBytes(PathOf("module.so"), module);
+    std::filesystem::create_symlink("effect.txt", PathOf("effect-link"));
+    std::filesystem::create_hard_link(PathOf("effect.txt"), PathOf("effect-hard"));
+    std::filesystem::create_symlink("not-yet.png", PathOf("dangling"));
+    std::filesystem::create_directory(PathOf("frames"));
+    std::filesystem::create_symlink("../effect.txt", PathOf("frames/frame-0001.png"));
+    const std::string copy = "effect.txt --module ./module.so";
     const std::vector<BadRun> cases = {
         {"missing.txt", "cannot read effect file missing.txt: No such file or directory"},
         {".", "cannot read effect file .: Is a directory"},
@@ -47,8 +62,23 @@ TEST_F(PreviewTool, BadInputFailsWithStatus2AndWritesNothing) {
         {fireball + " --background orange", "--background orange: expected a hex colour"},
         {fireball + " --columns 0", "columns 0 is not possible"},
         {fireball + " -o same.png --gif same.png", "two outputs would be written to same.png"},
+        {fireball + " -o same.png --trace ./same.png",
+         "two outputs would be written to ./same.png"},
+        {fireball + " -o not-yet.png --gif dangling", "two outputs would be written to dangling"},
+        {fireball + " -o - --gif -", "only one output can go to the standard output"},
+        {copy + " -o effect.txt", "output effect.txt is the effect file"},
+        {copy + " --gif effect-link", "output effect-link is the effect file"},
+        {copy + " --trace effect-hard", "output effect-hard is the effect file"},
+        {copy + " --trace module.so", "output module.so is the module"},
+        {copy + " --frames frames -o frames/frame-0100.png",
+         "output frames/frame-0100.png is named like a frame in frames"},
+        {"frames/frame-0001.png --frames frames",
+         "the effect file frames/frame-0001.png is named like a frame in frames"},
+        // A frame that is a link to the effect file, known once the frames are.
+        {copy + " --frames frames", "output frames/frame-0001.png is the effect file"},
         // The sheet could be written, the GIF cannot, so neither is.
-        {fireball + " -o fine.png --gif a-file/anim.gif", "cannot write a-file/anim.gif"},
+        {fireball + " -o fine.png --gif a-file/anim.gif",
+         "cannot write a-file/anim.gif: Not a directory"},
         {"--no-such-option", "--no-such-option"},
     };
     const std::set<std::string> before = FolderContents();
@@ -61,6 +91,8 @@ TEST_F(PreviewTool, BadInputFailsWithStatus2AndWritesNothing) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(FolderContents(), before);
     }
+    EXPECT_TRUE(ReadBytes(PathOf("effect.txt")) == effect);
+    EXPECT_TRUE(ReadBytes(PathOf("module.so")) == module);
 }
 
 TEST_F(PreviewTool, SameInputAndSeedGiveTheSameBytes) {
@@ -83,6 +115,85 @@ TEST_F(PreviewTool, SameInputAndSeedGiveTheSameBytes) {
     for (size_t i = 0; i < files.size(); ++i) {
         EXPECT_TRUE(runs[0][i] == runs[1][i]) << files[i] << " differs between equal runs";
         EXPECT_FALSE(runs[0][i] == runs[2][i]) << files[i] << " ignores the seed";
+    }
+}
+
+struct ChosenOutputs {
+    std::string arguments;
+    std::set<std::string> files;  // what the folder holds afterwards
+    std::string out;              // the reference file stdout carries, or the text it shows
+};
+
+TEST_F(PreviewTool, StandardOutputCarriesOneOutputAndNothingElse) {
+    const std::string run = EXAMPLES + "/flash.txt -r 32x24 --cells 3";
+    test::ToolRun reference = RunTool(run + " -o ref.png --gif ref.gif --trace ref.csv");
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    std::map<std::string, std::string> bytes;
+    for (const char* name : {"ref.png", "ref.gif", "ref.csv"}) {
+        bytes[name] = ReadBytes(PathOf(name));
+        std::filesystem::remove(PathOf(name));
+    }
+    const std::vector<ChosenOutputs> cases = {
+        {"-o - --no-gif", {}, "ref.png"},
+        {"-o - --gif anim.gif", {"anim.gif"}, "ref.png"},
+        {"-o sheet.png --gif -", {"sheet.png"}, "ref.gif"},
+        {"--no-sheet --gif -", {}, "ref.gif"},
+        {"--no-sheet --no-gif --trace -", {}, "ref.csv"},
+        {"--no-sheet --gif anim.gif", {"anim.gif"}, "anim.gif\n"},
+        {"--no-sheet --no-gif", {}, ""},
+    };
+    for (const ChosenOutputs& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        test::ToolRun result = RunTool(run + " " + c.arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(FolderContents(), c.files);
+        auto streamed = bytes.find(c.out);
+        EXPECT_TRUE(result.out == (streamed == bytes.end() ? c.out : streamed->second))
+            << result.out.size() << " bytes on stdout";
+        for (const std::string& file : c.files) {
+            const std::string kind = file.substr(file.rfind('.'));
+            EXPECT_TRUE(ReadBytes(PathOf(file)) == bytes["ref" + kind]) << file;
+            std::filesystem::remove(PathOf(file));
+        }
+    }
+}
+
+TEST_F(PreviewTool, FramesFolderKeepsThisRunsFramesAlone) {
+    const std::string run = EXAMPLES + "/fireball.txt -r 16x16 --no-sheet --no-gif --frames frames";
+    std::filesystem::create_directories(PathOf("frames/frame-0098.png"));
+    std::filesystem::create_symlink("../keep.txt", PathOf("frames/frame-0097.png"));
+    const std::set<std::string> others = {"keep.txt",
+                                          "frames/frame-.png",
+                                          "frames/frame-1x.png",
+                                          "frames/frame-0001.png.bak",
+                                          "frames/notes.txt",
+                                          "frames/Frame-0002.png"};
+    for (const std::string& name : others) {
+        WriteBytes(PathOf(name), "not a frame of this run");
+    }
+    for (const char* name :
+         {"frame-0000.png", "frame-0099.png", "frame-7.png", "frame-12345.png"}) {
+        WriteBytes(PathOf(std::string("frames/") + name), "an old frame");
+    }
+    // 37 frames, then 4 (0 to 99 ms at 33 ms): each run leaves its own.
+    for (int frames : {37, 4}) {
+        SCOPED_TRACE(frames);
+        test::ToolRun result = RunTool(run + (frames == 4 ? " --length 100" : ""));
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "frames\n");
+        std::set<std::string> expected = others;
+        for (int i = 0; i < frames; ++i) {
+            char name[32];
+            snprintf(name, sizeof name, "frames/frame-%04d.png", i);
+            expected.insert(name);
+        }
+        EXPECT_EQ(FolderContents(), expected);
+        EXPECT_TRUE(std::filesystem::is_directory(PathOf("frames/frame-0098.png")));
+        EXPECT_EQ(ReadBytes(PathOf("frames/frame-0000.png")).substr(1, 3), "PNG");
+    }
+    for (const std::string& name : others) {
+        EXPECT_EQ(ReadBytes(PathOf(name)), "not a frame of this run") << name;
     }
 }
 

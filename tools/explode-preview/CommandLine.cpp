@@ -1,12 +1,14 @@
 // Options of explode-preview, their defaults and the order of the steps.
 // Every failure is one line on stderr; outputs appear only when all of
-// them could be made.
+// them could be made, and none may replace an input or another output.
 #include "tools/explode-preview/CommandLine.h"
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -64,6 +66,7 @@ struct Texts {
     std::string background = "141418";
     std::string layout = "row";
     std::string box = "240,120,240";
+    bool noSheet = false;
     bool noGif = false;
 };
 
@@ -114,16 +117,20 @@ void AddOptions(CLI::App& app, PreviewSettings& settings, OutputOptions& outputs
     app.add_option("--box", texts.box, "Edge lengths of the scatter box around the origin")
         ->type_name("W,H,D")
         ->capture_default_str();
-    app.add_option("-o,--sheet", outputs.sheetPath, "Contact sheet PNG")
+    app.add_option("-o,--sheet", outputs.sheetPath, "Contact sheet PNG; - for standard output")
         ->type_name("FILE.png")
         ->default_str("out/<effect>.png");
-    app.add_option("--gif", outputs.gifPath, "Animated GIF")
+    app.add_flag("--no-sheet", texts.noSheet, "Write no contact sheet");
+    app.add_option("--gif", outputs.gifPath, "Animated GIF; - for standard output")
         ->type_name("FILE.gif")
         ->default_str("out/<effect>.gif");
     app.add_flag("--no-gif", texts.noGif, "Write no GIF");
-    app.add_option("--frames", outputs.framesDir, "Also write every frame as DIR/frame-NNNN.png")
+    app.add_option("--frames", outputs.framesDir,
+                   "Also write every frame as DIR/frame-NNNN.png; other frame-<digits>.png files "
+                   "there are removed")
         ->type_name("DIR");
-    app.add_option("--trace", outputs.tracePath, "CSV of every drawing call of every frame")
+    app.add_option("--trace", outputs.tracePath,
+                   "CSV of every drawing call of every frame; - for standard output")
         ->type_name("FILE.csv");
     app.add_option("--cells", outputs.cells, "Frames on the contact sheet; 0: every frame")
         ->capture_default_str();
@@ -149,7 +156,9 @@ void Complete(const Texts& texts, PreviewSettings& settings, OutputOptions& outp
         settings.modulePath = DefaultModulePath();
     }
     const std::string name = EffectName(settings.effectPath);
-    if (outputs.sheetPath.empty()) {
+    if (texts.noSheet) {
+        outputs.sheetPath.clear();
+    } else if (outputs.sheetPath.empty()) {
         outputs.sheetPath = DefaultOutputPath(name, ".png");
     }
     if (texts.noGif) {
@@ -185,7 +194,9 @@ int RunCommandLine(int argc, char** argv) {
     try {
         Complete(texts, settings, outputs);
         CheckSettings(settings);
-        CheckOutputOptions(outputs);
+        const std::vector<InputFile> inputs = {{settings.effectPath, "the effect file"},
+                                               {settings.modulePath, "the module"}};
+        CheckOutputOptions(outputs, inputs);
         Preview preview;
         {
             ProgressBar bar;
@@ -196,15 +207,25 @@ int RunCommandLine(int argc, char** argv) {
             fprintf(stderr, "%s: warning: %s\n", PROGRAM, OneLine(warning).c_str());
         }
         OutputFiles files = EncodeOutputs(preview, outputs);
+        CheckOutputFiles(files, inputs);
         std::string error;
         if (!files.Commit(&error)) {
             return Fail(error, EXIT_BAD_INPUT);
         }
-        // What was written, for scripts: one path a line, the folder for frames.
-        for (const std::string* path :
-             {&outputs.sheetPath, &outputs.gifPath, &outputs.tracePath, &outputs.framesDir}) {
-            if (!path->empty()) {
-                printf("%s\n", path->c_str());
+        if (!outputs.framesDir.empty() &&
+            !RemoveOldFrames(outputs.framesDir, preview.frames.size(), &error)) {
+            return Fail(error, 1);
+        }
+        // What was written, for scripts: one path a line, the folder for
+        // frames; not when the standard output carries an output itself.
+        const std::vector<std::string> named = {outputs.sheetPath, outputs.gifPath,
+                                                outputs.tracePath};
+        if (std::find(named.begin(), named.end(), STANDARD_OUTPUT) == named.end()) {
+            for (const std::string* path :
+                 {&outputs.sheetPath, &outputs.gifPath, &outputs.tracePath, &outputs.framesDir}) {
+                if (!path->empty()) {
+                    printf("%s\n", path->c_str());
+                }
             }
         }
         return 0;

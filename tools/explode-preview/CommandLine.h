@@ -1,5 +1,6 @@
 // The explode-preview command: options into settings, the run, warnings on
-// stderr, the outputs, and the paths written on stdout.
+// stderr, the outputs, and the paths written on stdout unless an output
+// goes there.
 #ifndef PREVIEW_COMMAND_LINE_H
 #define PREVIEW_COMMAND_LINE_H
 

@@ -1,13 +1,18 @@
 // Encoding the outputs of a preview.
 #include "tools/explode-preview/PreviewOutputs.h"
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "tools/explode-preview/ContactSheet.h"
+#include "tools/explode-preview/FilePaths.h"
 #include "tools/explode-preview/GifFile.h"
 #include "tools/explode-preview/PngFile.h"
 #include "tools/explode-preview/TraceFile.h"
@@ -25,10 +30,71 @@ std::vector<uint8_t> Png(const Image& image) {
     return bytes;
 }
 
-std::string FramePath(const std::string& folder, size_t index) {
+std::string FrameName(size_t index) {
     char name[32];
     snprintf(name, sizeof name, "frame-%04zu.png", index);
-    return (std::filesystem::path(folder) / name).string();
+    return name;
+}
+
+std::string FramePath(const std::string& folder, size_t index) {
+    return (std::filesystem::path(folder) / FrameName(index)).string();
+}
+
+// "frame-" digits ".png": the names the frames folder keeps for this run's frames.
+bool IsFrameName(const std::string& name) {
+    const std::string head = "frame-";
+    const std::string tail = ".png";
+    if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
+        return false;
+    }
+    for (size_t i = head.size(); i < name.size() - tail.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// True when `path` would be written or removed as a frame in `frames`.
+bool NamedLikeAFrame(const std::string& path, const FileIdentity& frames) {
+    std::filesystem::path name = path;
+    if (!IsFrameName(name.filename().string())) {
+        return false;
+    }
+    std::string folder = name.parent_path().string();
+    return SameFile(IdentifyFile(folder.empty() ? "." : folder), frames);
+}
+
+// Throws InputError when an output path is an input or the same file as an
+// earlier output.
+void CheckTargets(const std::vector<std::string>& paths, const std::vector<InputFile>& inputs) {
+    std::vector<std::pair<FileIdentity, const InputFile*>> read;
+    for (const InputFile& input : inputs) {
+        if (!input.path.empty()) {
+            read.emplace_back(IdentifyFile(input.path), &input);
+        }
+    }
+    std::set<std::string> names;
+    std::set<std::pair<dev_t, ino_t>> files;
+    for (const std::string& path : paths) {
+        if (path == STANDARD_OUTPUT) {
+            continue;
+        }
+        FileIdentity output = IdentifyFile(path);
+        for (const auto& input : read) {
+            if (SameFile(output, input.first)) {
+                throw InputError("output " + path + " is " + input.second->what);
+            }
+        }
+        bool fresh = names.insert(output.resolved).second;
+        if (output.exists) {
+            fresh = files.insert({output.device, output.inode}).second && fresh;
+        }
+        if (!fresh) {
+            throw InputError("two outputs would be written to " + path);
+        }
+    }
 }
 
 }  // namespace
@@ -37,7 +103,7 @@ std::string DefaultOutputPath(const std::string& effectName, const std::string& 
     return (std::filesystem::path("out") / (effectName + extension)).string();
 }
 
-void CheckOutputOptions(const OutputOptions& options) {
+void CheckOutputOptions(const OutputOptions& options, const std::vector<InputFile>& inputs) {
     if (options.cells < 0) {
         throw InputError("cells " + std::to_string(options.cells) + " is negative");
     }
@@ -45,25 +111,46 @@ void CheckOutputOptions(const OutputOptions& options) {
         throw InputError("columns " + std::to_string(options.columns) +
                          " is not possible: at least 1");
     }
-    std::set<std::string> targets;
+    std::vector<std::string> paths;
+    int streamed = 0;
     for (const std::string* path : {&options.sheetPath, &options.gifPath, &options.tracePath}) {
-        if (path->empty()) {
-            continue;
-        }
-        std::string normal = std::filesystem::path(*path).lexically_normal().string();
-        if (!targets.insert(normal).second) {
-            throw InputError("two outputs would be written to " + *path);
+        if (!path->empty()) {
+            paths.push_back(*path);
+            streamed += *path == STANDARD_OUTPUT ? 1 : 0;
         }
     }
-    if (options.sheetPath.empty()) {
-        throw InputError("no path for the contact sheet");
+    if (streamed > 1) {
+        throw InputError("only one output can go to the standard output");
     }
+    CheckTargets(paths, inputs);
+    if (options.framesDir.empty()) {
+        return;
+    }
+    const FileIdentity frames = IdentifyFile(options.framesDir);
+    for (const std::string& path : paths) {
+        if (path != STANDARD_OUTPUT && NamedLikeAFrame(path, frames)) {
+            throw InputError("output " + path + " is named like a frame in " + options.framesDir);
+        }
+    }
+    for (const InputFile& input : inputs) {
+        if (!input.path.empty() && NamedLikeAFrame(input.path, frames)) {
+            throw InputError(input.what + " " + input.path + " is named like a frame in " +
+                             options.framesDir + ", where old frames are removed");
+        }
+    }
+}
+
+void CheckOutputFiles(const OutputFiles& files, const std::vector<InputFile>& inputs) {
+    CheckTargets(files.Paths(), inputs);
 }
 
 OutputFiles EncodeOutputs(const Preview& preview, const OutputOptions& options) {
     CheckOutputOptions(options);
     OutputFiles files;
-    files.Add(options.sheetPath, Png(DrawContactSheet(preview, options.cells, options.columns)));
+    if (!options.sheetPath.empty()) {
+        files.Add(options.sheetPath,
+                  Png(DrawContactSheet(preview, options.cells, options.columns)));
+    }
     std::vector<const Image*> pictures;
     std::vector<int> times;
     for (const PreviewFrame& frame : preview.frames) {
@@ -87,6 +174,39 @@ OutputFiles EncodeOutputs(const Preview& preview, const OutputOptions& options) 
         files.Add(options.tracePath, FormatTrace(preview));
     }
     return files;
+}
+
+bool RemoveOldFrames(const std::string& folder, size_t written, std::string* error) {
+    namespace fs = std::filesystem;
+    std::set<std::string> kept;
+    for (size_t i = 0; i < written; ++i) {
+        kept.insert(FrameName(i));
+    }
+    std::vector<std::string> old;
+    std::error_code code;
+    for (fs::directory_iterator entry(folder, code), end; !code && entry != end;
+         entry.increment(code)) {
+        const std::string name = entry->path().filename().string();
+        std::error_code ignored;
+        if (IsFrameName(name) && kept.count(name) == 0 &&
+            !fs::is_directory(entry->symlink_status(ignored))) {
+            old.push_back(entry->path().string());
+        }
+    }
+    if (code) {
+        *error = "cannot list " + folder + ": " + code.message();
+        return false;
+    }
+    bool removed = true;
+    for (const std::string& path : old) {
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            if (removed) {
+                *error = "cannot remove " + path + ": " + strerror(errno);
+            }
+            removed = false;
+        }
+    }
+    return removed;
 }
 
 }  // namespace preview
