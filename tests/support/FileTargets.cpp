@@ -304,6 +304,10 @@ std::vector<FileTarget> MakeTable() {
                          return Named(folder, "no/such/settings.txt", w);
                      },
                      [](const TargetOutcome& o) {
+                         if (o.makesFolders) {
+                             ExpectWritten(o, o.target);
+                             return;
+                         }
                          EXPECT_FALSE(o.reported);
                          EXPECT_FALSE(fs::exists(fs::path(o.folder) / "no"));
                      }});
@@ -446,7 +450,7 @@ void CheckEveryTarget(const FileWriter& writer, const std::string& root) {
             fs::remove_all(folder);
             continue;  // not possible on this machine
         }
-        TargetOutcome outcome{folder, path, content, false};
+        TargetOutcome outcome{folder, path, content, false, writer.makesFolders};
         if (target.unprivileged) {
             int status =
                 RunUnprivileged([&writer, &path] { return writer.write(path, nullptr) ? 0 : 1; });

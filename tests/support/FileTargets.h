@@ -32,6 +32,8 @@ struct FileWriter {
     // Optional: puts in place what the writer needs beside `target` in a
     // folder it will not be able to write to (locked, or full).
     std::function<void(const std::string& target)> arrange;
+    // Makes the folders a target's path names, where others refuse it.
+    bool makesFolders = false;
 };
 
 struct TargetOutcome;
@@ -54,6 +56,7 @@ struct TargetOutcome {
     std::string target;
     std::string content;  // what the writer meant to write
     bool reported;
+    bool makesFolders;  // the writer's
 };
 
 const std::vector<FileTarget>& FileTargets();

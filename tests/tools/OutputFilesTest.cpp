@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/FaultPlatform.h"
+#include "tests/support/FileTargets.h"
 #include "tests/tools/ToolFixture.h"
 #include "tools/explode-preview/OutputFiles.h"
 
@@ -131,6 +132,26 @@ TEST_F(OutputFiles, WhatCannotBePutBackIsReported) {
     EXPECT_EQ(error.find("cannot write " + Targets()[1] + ": "), 0u) << error;
     EXPECT_NE(error.find("; cannot put back " + Targets()[0] + ": "), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(PathOf("new")));
+}
+
+// The table every writer of the project meets, for the preview's outputs.
+TEST_F(OutputFiles, EveryKindOfTarget) {
+    const std::vector<uint8_t> bytes = {'P', 'N', 'G', '\n', 0, 1, 2, 0xFF};
+    test::FileWriter writer{"preview outputs",
+                            4095,
+                            "",
+                            [&bytes](const std::string& target, std::string* content) {
+                                preview::OutputFiles files;
+                                files.Add(target, bytes);
+                                std::string error;
+                                if (content != nullptr) {
+                                    content->assign(bytes.begin(), bytes.end());
+                                }
+                                return files.Commit(&error);
+                            },
+                            nullptr,
+                            true};
+    test::CheckEveryTarget(writer, PathOf("targets"));
 }
 
 }  // namespace
