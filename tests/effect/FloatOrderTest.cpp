@@ -3,8 +3,9 @@
 // operation by operation in the written order, worked out apart from this
 // code; a formula reordered, regrouped, fused or kept wider than a float
 // changes last bits and fails here, where the other tests allow a tolerance.
-// The bits are the same on every build: all of them do float arithmetic in
-// SSE registers, without x87's wider intermediates.
+// The bits are the same on every build: each does its float arithmetic in
+// SSE registers, without x87's wider intermediates, and the C libraries'
+// cosf and sinf agree on the rolls used here.
 #include <gtest/gtest.h>
 
 #include <stdint.h>
