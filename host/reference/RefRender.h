@@ -1,7 +1,7 @@
-// The reference host's software renderer: a camera and a colour and depth
-// framebuffer that the shader and model modules draw into, so a frame of
-// the world can be looked at. Off until a target size is set; drawing is
-// recorded by the modules either way.
+// The reference host's picture: the one renderer (render/Renderer.h) that
+// the shader and model modules draw into and whose camera the world
+// reports, so a frame of the world can be looked at. Off until a target size
+// is set; drawing is recorded by the modules either way.
 #ifndef REF_RENDER_H
 #define REF_RENDER_H
 
@@ -11,17 +11,13 @@
 #include <vector>
 
 #include "RefHostApi.h"
+#include "render/Camera.h"
 
 namespace ref {
 
 // The view is Direct3D's left-handed look-at: seen from the default camera
 // (on +z, looking at the origin, y up) world +x lies to the left.
-struct Camera {
-    float position[3] = {0.0f, 0.0f, 100.0f};
-    float target[3] = {0.0f, 0.0f, 0.0f};
-    float up[3] = {0.0f, 1.0f, 0.0f};
-    float fovDegrees = 60.0f;  // vertical field of view
-};
+using Camera = render::Camera;
 
 // Also what kivQWorld_GetClientCamera reports.
 REFRENDER_API void RenderSetCamera(const Camera& camera);
@@ -32,12 +28,18 @@ REFRENDER_API void RenderSetTarget(int width, int height);
 REFRENDER_API int RenderWidth();
 REFRENDER_API int RenderHeight();
 REFRENDER_API void RenderSetBackground(uint32_t argb);
-// Starts a picture: colour to the background, depth to far. The world calls
-// it before the render messages of a frame. The camera in force now is the
-// picture's; draws outside a picture are only recorded.
+// Threads that draw each picture: 0 for one per processor core, 1 (the
+// default) for the host's own thread alone. The picture is the same for any
+// number.
+REFRENDER_API void RenderSetThreads(int count);
+REFRENDER_API int RenderThreads();
+// Starts a picture: the camera in force now is the picture's. The world
+// calls it before the render messages of a frame; draws outside a picture
+// are only recorded.
 REFRENDER_API void RenderBeginFrame();
-// Ends a picture: draws the sprites of the frame, back to front, blended over
-// the depth-tested models. The world calls it after the render messages.
+// Ends a picture: draws the models, then the sprites of the frame back to
+// front, blended over the depth-tested models. The world calls it after the
+// render messages.
 REFRENDER_API void RenderEndFrame();
 // Pixels of the last finished picture, 0xAARRGGBB, rows top to bottom;
 // the background until a picture is finished, empty with rasterising off.
@@ -57,7 +59,8 @@ REFRENDER_API float RenderPixelsPerUnit(float depth);
 // the nearest of 33 steps of their time (0, 1/32, ... 1).
 REFRENDER_API std::vector<std::string> RenderShaderNames();
 REFRENDER_API std::vector<std::string> RenderModelNames();
-// Camera back to the default, target 0 x 0, background opaque black.
+// Camera back to the default, target 0 x 0, background opaque black; the
+// thread count stays.
 REFRENDER_API void RenderReset();
 
 }  // namespace ref

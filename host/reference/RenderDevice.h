@@ -1,6 +1,6 @@
-// The renderer as the shader and model modules use it: sprites handed in
-// during a frame, and the mesh behind each loaded model. Everything here is
-// safe to call with rasterising off; it then draws nothing.
+// The host's renderer as the shader and model modules use it: sprites handed
+// in during a frame, and the mesh behind each loaded model. Everything here
+// is safe to call with rasterising off; it then draws nothing.
 #ifndef REF_RENDER_DEVICE_H
 #define REF_RENDER_DEVICE_H
 
@@ -8,11 +8,15 @@
 
 #include "RefHostApi.h"
 
+namespace render {
+class Model;
+}
+
 namespace ref {
 
 // A model's mesh source (procedural, OBJ file or the default cube), owned by
 // the model module from RenderModelLoad to RenderModelFree.
-struct RenderModel;
+using RenderModel = render::Model;
 
 // True between RenderBeginFrame and RenderEndFrame while rasterising is on.
 REFRENDER_API bool RenderDrawing();
@@ -29,7 +33,7 @@ REFRENDER_API void RenderQueueSprite(const char* shaderName, const float positio
 REFRENDER_API RenderModel* RenderModelLoad(const char* name) noexcept;
 REFRENDER_API void RenderModelFree(RenderModel* model) noexcept;
 // The model's own box; for animated models the box of the whole animation.
-REFRENDER_API void RenderModelBox(RenderModel* model, float low[3], float high[3]) noexcept;
+REFRENDER_API void RenderModelBox(const RenderModel* model, float low[3], float high[3]) noexcept;
 // Draws the model's pose at `animationPosition`, placed by `matrix` (row
 // vectors, model to world), tinted by the named shader (null: neutral grey).
 REFRENDER_API void RenderDrawModel(const RenderModel* model, float animationPosition,

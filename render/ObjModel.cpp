@@ -1,14 +1,13 @@
 // OBJ loading through tinyobjloader's reader: polygons come triangulated as
 // fans, every shape of the file goes into the one mesh, and indices that
 // point past the vertex list drop their face.
-#include "host/reference/ObjModel.h"
+#include "render/ObjModel.h"
 
 #include <string.h>
 #include <strings.h>
 
 #include <tiny_obj_loader.h>
 
-namespace ref {
 namespace render {
 
 bool IsObjFileName(const char* name) {
@@ -65,4 +64,3 @@ bool LoadObjMesh(const char* path, Mesh* mesh) {
 }
 
 }  // namespace render
-}  // namespace ref

@@ -1,14 +1,13 @@
 // Bodies of the built-in procedural shaders. Each shader is a small functor
 // set up once from the shader time and run over a row of texels, so the
 // choice of shader and the noise lattice are looked up once per row.
-#include "host/reference/ProceduralShaders.h"
+#include "render/ProceduralShaders.h"
 
 #include <math.h>
 #include <strings.h>
 
-#include "host/reference/ValueNoise.h"
+#include "render/ValueNoise.h"
 
-namespace ref {
 namespace render {
 namespace {
 
@@ -280,4 +279,3 @@ Rgba ShaderTint(ShaderKind kind) {
 }
 
 }  // namespace render
-}  // namespace ref

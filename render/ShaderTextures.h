@@ -1,16 +1,15 @@
 // The procedural shaders baked into small textures, kept for the life of the
 // renderer: a texel costs dozens of operations and a sprite may cover
 // thousands of pixels, so sprites sample a baked texture instead.
-#ifndef REF_SHADER_TEXTURES_H
-#define REF_SHADER_TEXTURES_H
+#ifndef RENDER_SHADER_TEXTURES_H
+#define RENDER_SHADER_TEXTURES_H
 
 #include <memory>
 #include <vector>
 
-#include "host/reference/PixelColour.h"
-#include "host/reference/ProceduralShaders.h"
+#include "render/PixelColour.h"
+#include "render/ProceduralShaders.h"
 
-namespace ref {
 namespace render {
 
 // Texels across the square u, v in -1..1.
@@ -42,6 +41,5 @@ private:
 };
 
 }  // namespace render
-}  // namespace ref
 
 #endif

@@ -1,14 +1,13 @@
 // Deterministic value noise for the procedural shaders and models: random
 // values on an integer lattice from a fixed hash, smoothly interpolated, so
 // the same point always gives the same value on every run and machine.
-#ifndef REF_VALUE_NOISE_H
-#define REF_VALUE_NOISE_H
+#ifndef RENDER_VALUE_NOISE_H
+#define RENDER_VALUE_NOISE_H
 
 #include <stdint.h>
 
-#include "host/reference/FloorCeil.h"
+#include "render/FloorCeil.h"
 
-namespace ref {
 namespace render {
 
 inline uint32_t HashLattice(int32_t x, int32_t y, int32_t z) {
@@ -90,6 +89,5 @@ inline void TurbulenceRow(float x0, float dx, float y, int count, float* out) {
 }
 
 }  // namespace render
-}  // namespace ref
 
 #endif

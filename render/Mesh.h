@@ -1,15 +1,14 @@
 // A triangle mesh as the model rasteriser takes it: positions in model space
 // and three indices per triangle. Procedural poses and OBJ files both end up
 // here.
-#ifndef REF_MESH_H
-#define REF_MESH_H
+#ifndef RENDER_MESH_H
+#define RENDER_MESH_H
 
 #include <stddef.h>
 #include <stdint.h>
 
 #include <vector>
 
-namespace ref {
 namespace render {
 
 struct Mesh {
@@ -67,6 +66,5 @@ inline void BoxUnion(Box* box, const Box& other) {
 }
 
 }  // namespace render
-}  // namespace ref
 
 #endif

@@ -1,18 +1,17 @@
-// The reference host's built-in models: meshes made from their name, most of
+// The renderer's built-in models: meshes made from their name, most of
 // them animated. The animation plays over positions 0..ANIMATION_END (one
 // second at the plug-in's ten positions per second) and then holds its last
 // pose; the poses are functions of the position alone. The plug-in points a
 // model's X axis at the camera, or along the event's up axis, so flat shapes
 // lie across X.
-#ifndef REF_PROCEDURAL_MODELS_H
-#define REF_PROCEDURAL_MODELS_H
+#ifndef RENDER_PROCEDURAL_MODELS_H
+#define RENDER_PROCEDURAL_MODELS_H
 
 #include <string>
 #include <vector>
 
-#include "host/reference/Mesh.h"
+#include "render/Mesh.h"
 
-namespace ref {
 namespace render {
 
 enum class ModelKind {
@@ -36,6 +35,5 @@ void BuildPose(ModelKind kind, float position, Mesh* mesh);
 Box AnimationBox(ModelKind kind);
 
 }  // namespace render
-}  // namespace ref
 
 #endif

@@ -1,14 +1,13 @@
 // Mesh generators of the built-in models. Every random-looking choice (chunk
 // directions, lumps) comes from the fixed lattice hash, so a pose is the same
 // on every run.
-#include "host/reference/ProceduralModels.h"
+#include "render/ProceduralModels.h"
 
 #include <math.h>
 #include <strings.h>
 
-#include "host/reference/ValueNoise.h"
+#include "render/ValueNoise.h"
 
-namespace ref {
 namespace render {
 namespace {
 
@@ -237,4 +236,3 @@ Box AnimationBox(ModelKind kind) {
 }
 
 }  // namespace render
-}  // namespace ref

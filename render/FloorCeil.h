@@ -1,12 +1,11 @@
 // floorf and ceilf to int, for the rasterisers' and noise's inner loops: on
 // baseline x86-64 the library functions are calls, and these are two
 // instructions. Arguments must lie within the range of int.
-#ifndef REF_FLOOR_CEIL_H
-#define REF_FLOOR_CEIL_H
+#ifndef RENDER_FLOOR_CEIL_H
+#define RENDER_FLOOR_CEIL_H
 
 #include <stdint.h>
 
-namespace ref {
 namespace render {
 
 inline int32_t FloorToInt(float x) {
@@ -20,6 +19,5 @@ inline int32_t CeilToInt(float x) {
 }
 
 }  // namespace render
-}  // namespace ref
 
 #endif

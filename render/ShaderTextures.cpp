@@ -1,11 +1,10 @@
 // Baking of shader textures: each row of the square shaded in one call,
 // then premultiplied, so that bilinear sampling does not darken soft edges.
 // A texture depends only on its shader and time step.
-#include "host/reference/ShaderTextures.h"
+#include "render/ShaderTextures.h"
 
 #include <utility>
 
-namespace ref {
 namespace render {
 namespace {
 
@@ -51,4 +50,3 @@ const ShaderTexture* ShaderTextureCache::Get(ShaderKind kind, float time) {
 }
 
 }  // namespace render
-}  // namespace ref

@@ -1,15 +1,14 @@
-// The reference host's built-in shaders: procedural textures chosen by the
+// The renderer's built-in shaders: procedural textures chosen by the
 // shader's name, defined over a sprite's square (u, v in -1..1, v up) and
 // animated by the shader time (0..1). They also give a model its tint.
-#ifndef REF_PROCEDURAL_SHADERS_H
-#define REF_PROCEDURAL_SHADERS_H
+#ifndef RENDER_PROCEDURAL_SHADERS_H
+#define RENDER_PROCEDURAL_SHADERS_H
 
 #include <string>
 #include <vector>
 
-#include "host/reference/PixelColour.h"
+#include "render/PixelColour.h"
 
-namespace ref {
 namespace render {
 
 enum class ShaderKind {
@@ -41,6 +40,5 @@ void ShadeRow(ShaderKind kind, float time, float v, float u0, float du, int coun
 Rgba ShaderTint(ShaderKind kind);
 
 }  // namespace render
-}  // namespace ref
 
 #endif

@@ -1,14 +1,14 @@
 // Triangle rasterising with edge functions over each triangle's pixel box.
 // Depth is the view depth, interpolated through its reciprocal, which is
-// linear on the screen.
-#include "host/reference/MeshRaster.h"
+// linear on the screen. A row's pixels depend only on the triangle and the
+// row, so bands may fill a triangle in any order.
+#include "render/MeshRaster.h"
 
 #include <math.h>
 
 #include <algorithm>
 #include <utility>
 
-namespace ref {
 namespace render {
 namespace {
 
@@ -27,18 +27,10 @@ struct ViewVertex {
     float p[3];
 };
 
-// One edge function along a row: its value changes by `step` per pixel.
-struct EdgeStep {
-    float step;
-    float inverse;  // 1 / step, or 0 for a step of 0
-
-    explicit EdgeStep(float s) : step(s), inverse(s != 0.0f ? 1.0f / s : 0.0f) {}
-};
-
 // Narrows the pixel offsets [*low, *high] of a row to those where the edge
 // value e + offset * step is not negative.
-inline void NarrowToEdge(float e, const EdgeStep& edge, int* low, int* high) {
-    if (edge.step == 0.0f) {
+inline void NarrowToEdge(float e, float step, float inverse, int* low, int* high) {
+    if (step == 0.0f) {
         if (e < 0.0f) {
             *high = -1;
         }
@@ -46,71 +38,53 @@ inline void NarrowToEdge(float e, const EdgeStep& edge, int* low, int* high) {
     }
     // Clamped in floats first, so that the conversion stays in range.
     const float limit = static_cast<float>(*high) + 1.0f;
-    const float bound = std::min(std::max(-e * edge.inverse, -1.0f), limit);  // NaN stays NaN
+    const float bound = std::min(std::max(-e * inverse, -1.0f), limit);  // NaN stays NaN
     if (!(bound == bound)) {
         *high = -1;
-    } else if (edge.step > 0.0f) {
+    } else if (step > 0.0f) {
         *low = std::max(*low, CeilToInt(bound));
     } else {
         *high = std::min(*high, FloorToInt(bound));
     }
 }
 
-void RasterTriangle(const Target& target, ScreenVertex a, ScreenVertex b, ScreenVertex c,
-                    const Rgba& colour) {
+// The triangle's set-up; false when it has no area or no pixel on the screen.
+bool SetUpTriangle(int width, int height, ScreenVertex a, ScreenVertex b, ScreenVertex c,
+                   const Rgba& colour, ScreenTriangle* out) {
     float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     if (!(fabsf(area) > 1e-9f)) {
-        return;
+        return false;
     }
     if (area < 0.0f) {
         std::swap(b, c);
         area = -area;
     }
-    int x0, x1, y0, y1;
-    if (!PixelSpan(std::min(a.x, std::min(b.x, c.x)), std::max(a.x, std::max(b.x, c.x)),
-                   target.width, &x0, &x1) ||
-        !PixelSpan(std::min(a.y, std::min(b.y, c.y)), std::max(a.y, std::max(b.y, c.y)),
-                   target.height, &y0, &y1)) {
-        return;
+    if (!PixelSpan(std::min(a.x, std::min(b.x, c.x)), std::max(a.x, std::max(b.x, c.x)), width,
+                   &out->x0, &out->x1) ||
+        !PixelSpan(std::min(a.y, std::min(b.y, c.y)), std::max(a.y, std::max(b.y, c.y)), height,
+                   &out->y0, &out->y1)) {
+        return false;
     }
-    const float invArea = 1.0f / area;
+    out->colour = colour;
+    const ScreenVertex corners[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) {
+        out->x[k] = corners[k].x;
+        out->y[k] = corners[k].y;
+        out->invDepth[k] = corners[k].invDepth;
+    }
+    out->invArea = 1.0f / area;
     // Each edge function is positive inside and is the weight of the opposite
     // corner; along a row all three, and so the reciprocal depth, are linear.
-    const float stepA = -(c.y - b.y), stepB = -(a.y - c.y), stepC = -(b.y - a.y);
-    const EdgeStep edgeA(stepA), edgeB(stepB), edgeC(stepC);
-    const float stepInvDepth =
-        (stepA * a.invDepth + stepB * b.invDepth + stepC * c.invDepth) * invArea;
-    const float px = static_cast<float>(x0) + 0.5f;
-    for (int y = y0; y <= y1; ++y) {
-        const float py = static_cast<float>(y) + 0.5f;
-        const float ea = (c.x - b.x) * (py - b.y) - (c.y - b.y) * (px - b.x);
-        const float eb = (a.x - c.x) * (py - c.y) - (a.y - c.y) * (px - c.x);
-        const float ec = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
-        int low = 0;
-        int high = x1 - x0;
-        NarrowToEdge(ea, edgeA, &low, &high);
-        NarrowToEdge(eb, edgeB, &low, &high);
-        NarrowToEdge(ec, edgeC, &low, &high);
-        if (low > high) {
-            continue;
-        }
-        Rgba* colourRow = target.colour + static_cast<size_t>(y) * target.width + x0;
-        float* depthRow = target.depth + static_cast<size_t>(y) * target.width + x0;
-        const float first = static_cast<float>(low);
-        float invDepth = ((ea + first * stepA) * a.invDepth + (eb + first * stepB) * b.invDepth +
-                          (ec + first * stepC) * c.invDepth) *
-                         invArea;
-        for (int i = low; i <= high; ++i, invDepth += stepInvDepth) {
-            if (!(invDepth > 0.0f)) {
-                continue;
-            }
-            const float depth = 1.0f / invDepth;
-            if (depth < depthRow[i]) {
-                depthRow[i] = depth;
-                colourRow[i] = colour;
-            }
-        }
+    out->step[0] = -(c.y - b.y);
+    out->step[1] = -(a.y - c.y);
+    out->step[2] = -(b.y - a.y);
+    for (int k = 0; k < 3; ++k) {
+        out->stepInverse[k] = out->step[k] != 0.0f ? 1.0f / out->step[k] : 0.0f;
     }
+    out->stepInvDepth =
+        (out->step[0] * a.invDepth + out->step[1] * b.invDepth + out->step[2] * c.invDepth) *
+        out->invArea;
+    return true;
 }
 
 ScreenVertex Project(const View& view, const ViewVertex& v) {
@@ -121,8 +95,9 @@ ScreenVertex Project(const View& view, const ViewVertex& v) {
 }
 
 // Cuts the triangle at the near depth (at most four corners remain) and
-// fills what is left as a fan.
-void ClipAndRaster(const Frame& frame, const ViewVertex corners[3], const Rgba& colour) {
+// keeps what is left as a fan.
+void ClipAndProject(const View& view, int width, int height, const ViewVertex corners[3],
+                    const Rgba& colour, std::vector<ScreenTriangle>* out) {
     ViewVertex kept[4];
     int count = 0;
     for (int i = 0; i < 3; ++i) {
@@ -148,10 +123,13 @@ void ClipAndRaster(const Frame& frame, const ViewVertex corners[3], const Rgba& 
     }
     ScreenVertex screen[4];
     for (int i = 0; i < count; ++i) {
-        screen[i] = Project(frame.view, kept[i]);
+        screen[i] = Project(view, kept[i]);
     }
     for (int i = 1; i + 1 < count; ++i) {
-        RasterTriangle(frame.target, screen[0], screen[i], screen[i + 1], colour);
+        ScreenTriangle triangle;
+        if (SetUpTriangle(width, height, screen[0], screen[i], screen[i + 1], colour, &triangle)) {
+            out->push_back(triangle);
+        }
     }
 }
 
@@ -178,8 +156,8 @@ bool ShadeTriangle(const View& view, const float* p0, const float* p1, const flo
 
 }  // namespace
 
-void RasterMesh(const Frame& frame, const Mesh& mesh, const float matrix[16], const Rgba& tint,
-                MeshScratch* scratch) {
+void ProjectMesh(const View& view, int width, int height, const Mesh& mesh, const float matrix[16],
+                 const Rgba& tint, MeshScratch* scratch, std::vector<ScreenTriangle>* out) {
     const float* m = matrix;
     const size_t vertexCount = mesh.VertexCount();
     scratch->world.resize(3 * vertexCount);
@@ -200,7 +178,7 @@ void RasterMesh(const Frame& frame, const Mesh& mesh, const float matrix[16], co
             world[1] /= w;
             world[2] /= w;
         }
-        ToView(frame.view, world, &scratch->view[3 * i]);
+        ToView(view, world, &scratch->view[3 * i]);
     }
     for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
         const uint32_t i0 = mesh.indices[t];
@@ -210,7 +188,7 @@ void RasterMesh(const Frame& frame, const Mesh& mesh, const float matrix[16], co
             continue;
         }
         Rgba colour;
-        if (!ShadeTriangle(frame.view, &scratch->world[3 * i0], &scratch->world[3 * i1],
+        if (!ShadeTriangle(view, &scratch->world[3 * i0], &scratch->world[3 * i1],
                            &scratch->world[3 * i2], tint, &colour)) {
             continue;
         }
@@ -225,9 +203,49 @@ void RasterMesh(const Frame& frame, const Mesh& mesh, const float matrix[16], co
             corners[2].p[2] < NEAR_DEPTH) {
             continue;
         }
-        ClipAndRaster(frame, corners, colour);
+        ClipAndProject(view, width, height, corners, colour, out);
     }
 }
 
+uint64_t FillTriangle(const Target& target, const Band& band, const ScreenTriangle& triangle) {
+    const ScreenTriangle& t = triangle;
+    const int first = std::max(t.y0, band.first);
+    const int last = std::min(t.y1, band.end - 1);
+    const float px = static_cast<float>(t.x0) + 0.5f;
+    uint64_t tested = 0;
+    for (int y = first; y <= last; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        const float ea = (t.x[2] - t.x[1]) * (py - t.y[1]) - (t.y[2] - t.y[1]) * (px - t.x[1]);
+        const float eb = (t.x[0] - t.x[2]) * (py - t.y[2]) - (t.y[0] - t.y[2]) * (px - t.x[2]);
+        const float ec = (t.x[1] - t.x[0]) * (py - t.y[0]) - (t.y[1] - t.y[0]) * (px - t.x[0]);
+        int low = 0;
+        int high = t.x1 - t.x0;
+        NarrowToEdge(ea, t.step[0], t.stepInverse[0], &low, &high);
+        NarrowToEdge(eb, t.step[1], t.stepInverse[1], &low, &high);
+        NarrowToEdge(ec, t.step[2], t.stepInverse[2], &low, &high);
+        if (low > high) {
+            continue;
+        }
+        tested += static_cast<uint64_t>(high - low + 1);
+        Rgba* colourRow = target.colour + static_cast<size_t>(y) * target.width + t.x0;
+        float* depthRow = target.depth + static_cast<size_t>(y) * target.width + t.x0;
+        const float from = static_cast<float>(low);
+        float invDepth =
+            ((ea + from * t.step[0]) * t.invDepth[0] + (eb + from * t.step[1]) * t.invDepth[1] +
+             (ec + from * t.step[2]) * t.invDepth[2]) *
+            t.invArea;
+        for (int i = low; i <= high; ++i, invDepth += t.stepInvDepth) {
+            if (!(invDepth > 0.0f)) {
+                continue;
+            }
+            const float depth = 1.0f / invDepth;
+            if (depth < depthRow[i]) {
+                depthRow[i] = depth;
+                colourRow[i] = t.colour;
+            }
+        }
+    }
+    return tested;
+}
+
 }  // namespace render
-}  // namespace ref

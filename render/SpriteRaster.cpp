@@ -2,14 +2,13 @@
 // square (or the disc inside it) covers. A square parallel to the screen
 // projects to a square, so the sprite is its centre's projection with
 // half-size size / 2 x focal / depth.
-#include "host/reference/SpriteRaster.h"
+#include "render/SpriteRaster.h"
 
 #include <math.h>
 #include <string.h>
 
 #include <algorithm>
 
-namespace ref {
 namespace render {
 namespace {
 
@@ -73,51 +72,72 @@ Lanes Sample(const Rgba* texels, float s, float t) {
 
 }  // namespace
 
-void RasterSprite(const Frame& frame, const SpriteJob& sprite, const ShaderTexture& texture) {
-    const Target& target = frame.target;
+bool SetUpSprite(const View& view, int width, int height, const SpriteJob& sprite,
+                 const ShaderTexture& texture, SpriteSetup* out) {
     const float depth = sprite.view[2];
     if (!(depth >= NEAR_DEPTH) || !isfinite(depth) || !isfinite(sprite.view[0]) ||
         !isfinite(sprite.view[1]) ||
         texture.texels.size() < static_cast<size_t>(TEXTURE_STRIDE) * TEXTURE_STRIDE) {
-        return;
+        return false;
     }
     float centreX;
     float centreY;
-    ToScreen(frame.view, sprite.view, &centreX, &centreY);
-    const float half = 0.5f * sprite.size * frame.view.focal / depth;
+    ToScreen(view, sprite.view, &centreX, &centreY);
+    const float half = 0.5f * sprite.size * view.focal / depth;
     if (!(half > 0.0f) || !isfinite(half) || !isfinite(centreX) || !isfinite(centreY)) {
-        return;
+        return false;
     }
     const float angle = isfinite(sprite.rotation) ? sprite.rotation * RADIANS_PER_DEGREE : 0.0f;
     const float c = cosf(angle);
     const float s = sinf(angle);
     const float reach = half * (fabsf(c) + fabsf(s));
-    int y0, y1, x0, x1;
-    if (!PixelSpan(centreY - reach, centreY + reach, target.height, &y0, &y1) ||
-        !PixelSpan(centreX - reach, centreX + reach, target.width, &x0, &x1)) {
-        return;
+    int x0, x1;
+    if (!PixelSpan(centreY - reach, centreY + reach, height, &out->y0, &out->y1) ||
+        !PixelSpan(centreX - reach, centreX + reach, width, &x0, &x1)) {
+        return false;
     }
+    const Rgba tint = Unpack(sprite.color);
+    out->tint = {tint.r * tint.a, tint.g * tint.a, tint.b * tint.a, tint.a};
+    out->texels = texture.texels.data();
+    out->depth = depth;
+    out->centreX = centreX;
+    out->centreY = centreY;
+    out->half = half;
+    out->c = c;
+    out->s = s;
+    out->reach = reach;
+    out->scale = HALF_SIDE / half;
+    out->disc = !ShaderFillsSquare(sprite.shader);
+    return true;
+}
 
+uint64_t FillSprite(const Target& target, const Band& band, const SpriteSetup& sprite,
+                    const float* rowDepth, SpriteFill fill) {
+    const int first = std::max(sprite.y0, band.first);
+    const int last = std::min(sprite.y1, band.end - 1);
+    const float half = sprite.half;
+    const float c = sprite.c;
+    const float s = sprite.s;
     // Screen offset (dx, dy up) from the centre to texture (u, v) is the
     // inverse turn scaled to the half-size; in padded texel coordinates
     // u = -1 lies at 0.5.
-    const float scale = HALF_SIDE / half;
+    const float scale = sprite.scale;
     const float ds = c * scale;  // per pixel to the right
     const float dt = -s * scale;
-    const bool disc = !ShaderFillsSquare(sprite.shader);
     // With the tint's alpha folded into its colour, one expression blends
     // all four lanes: out = source + out * (1 - source alpha).
-    const Rgba tint = Unpack(sprite.color);
-    const Lanes tintLanes = {tint.r * tint.a, tint.g * tint.a, tint.b * tint.a, tint.a};
-    const Rgba* texels = texture.texels.data();
-    for (int y = y0; y <= y1; ++y) {
-        const float dy = centreY - (static_cast<float>(y) + 0.5f);
+    const Lanes tint = Load(sprite.tint);
+    const Lanes flat = tint;
+    const float flatKeep = 1.0f - tint[3];
+    uint64_t covered = 0;
+    for (int y = first; y <= last; ++y) {
+        const float dy = sprite.centreY - (static_cast<float>(y) + 0.5f);
         // The square: |dx c + dy s| <= half and |-dx s + dy c| <= half.
-        float low = -reach;
-        float high = reach;
+        float low = -sprite.reach;
+        float high = sprite.reach;
         Narrow(dy * s, c, half, &low, &high);
         Narrow(dy * c, -s, half, &low, &high);
-        if (disc) {
+        if (sprite.disc) {
             const float across2 = half * half - dy * dy;
             if (across2 <= 0.0f) {
                 continue;
@@ -126,26 +146,35 @@ void RasterSprite(const Frame& frame, const SpriteJob& sprite, const ShaderTextu
             low = low > -across ? low : -across;
             high = high < across ? high : across;
         }
-        if (!PixelSpan(centreX + low, centreX + high, target.width, &x0, &x1)) {
+        int x0, x1;
+        if (!PixelSpan(sprite.centreX + low, sprite.centreX + high, target.width, &x0, &x1)) {
             continue;
         }
+        covered += static_cast<uint64_t>(x1 - x0 + 1);
         Rgba* colourRow = target.colour + static_cast<size_t>(y) * target.width;
+        if (fill == SpriteFill::FLAT) {
+            for (int x = x0; x <= x1; ++x) {
+                Store(flat + Load(colourRow[x]) * flatKeep, &colourRow[x]);
+            }
+            continue;
+        }
         const float* depthRow = target.depth + static_cast<size_t>(y) * target.width;
-        const float dx0 = static_cast<float>(x0) + 0.5f - centreX;
+        const bool inFront = sprite.depth < rowDepth[y - band.first];
+        const float dx0 = static_cast<float>(x0) + 0.5f - sprite.centreX;
         float texelS = (dx0 * c + dy * s) * scale + HALF_SIDE + 0.5f;
         float texelT = (-dx0 * s + dy * c) * scale + HALF_SIDE + 0.5f;
         for (int x = x0; x <= x1; ++x, texelS += ds, texelT += dt) {
-            if (depth >= depthRow[x]) {
+            if (!inFront && sprite.depth >= depthRow[x]) {
                 continue;
             }
-            const Lanes source = Sample(texels, texelS, texelT) * tintLanes;
+            const Lanes source = Sample(sprite.texels, texelS, texelT) * tint;
             if (source[3] <= 0.0f) {
                 continue;
             }
             Store(source + Load(colourRow[x]) * (1.0f - source[3]), &colourRow[x]);
         }
     }
+    return covered;
 }
 
 }  // namespace render
-}  // namespace ref

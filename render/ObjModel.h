@@ -1,12 +1,11 @@
 // Wavefront OBJ files as models: the file's faces as one triangle mesh,
 // read with tinyobjloader. Materials, normals and texture coordinates are
 // not used; models are shaded by their shader's tint.
-#ifndef REF_OBJ_MODEL_H
-#define REF_OBJ_MODEL_H
+#ifndef RENDER_OBJ_MODEL_H
+#define RENDER_OBJ_MODEL_H
 
-#include "host/reference/Mesh.h"
+#include "render/Mesh.h"
 
-namespace ref {
 namespace render {
 
 // True for a name ending in ".obj", in any case.
@@ -17,6 +16,5 @@ bool IsObjFileName(const char* name);
 bool LoadObjMesh(const char* path, Mesh* mesh);
 
 }  // namespace render
-}  // namespace ref
 
 #endif

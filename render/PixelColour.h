@@ -1,11 +1,10 @@
 // Colour as the rasterisers work with it: four floats 0..1, unpacked from and
 // packed to the picture's 0xAARRGGBB.
-#ifndef REF_PIXEL_COLOUR_H
-#define REF_PIXEL_COLOUR_H
+#ifndef RENDER_PIXEL_COLOUR_H
+#define RENDER_PIXEL_COLOUR_H
 
 #include <stdint.h>
 
-namespace ref {
 namespace render {
 
 // Aligned so that a pixel loads and stores as one 16-byte vector.
@@ -34,6 +33,5 @@ inline uint32_t Pack(const Rgba& c) {
 }
 
 }  // namespace render
-}  // namespace ref
 
 #endif

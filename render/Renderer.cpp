@@ -1,0 +1,304 @@
+// The renderer's frame: draws are queued (models as screen triangles,
+// sprites as jobs) while the frame runs, and at its end the sprites are
+// sorted, every draw is listed under the bands of rows it touches, and the
+// bands are filled in parallel: cleared, models, sprites, packed.
+#include "render/Renderer.h"
+
+#include <float.h>
+#include <math.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace render {
+namespace {
+
+const uint32_t DEFAULT_BACKGROUND = 0xFF000000u;  // opaque black
+const int MAX_SIDE = 8192;  // so that a mistaken size cannot ask for gigabytes
+// Rows per band: a band's colour and depth rows stay in the core's cache
+// while every draw over them is filled, and there are enough bands to share
+// a frame between the threads.
+const int BAND_ROWS = 8;
+
+int BandCount(int height) {
+    return (height + BAND_ROWS - 1) / BAND_ROWS;
+}
+
+// Lists item i under every band from firstRow(i) / BAND_ROWS to
+// lastRow(i) / BAND_ROWS, in item order.
+template <typename Rows>
+void ListByBand(size_t items, int bands, Rows rows, std::vector<uint32_t>* start,
+                std::vector<uint32_t>* listed) {
+    start->assign(static_cast<size_t>(bands) + 1, 0);
+    for (size_t i = 0; i < items; ++i) {
+        int first, last;
+        rows(i, &first, &last);
+        for (int b = first / BAND_ROWS; b <= last / BAND_ROWS; ++b) {
+            ++(*start)[static_cast<size_t>(b) + 1];
+        }
+    }
+    for (int b = 0; b < bands; ++b) {
+        (*start)[static_cast<size_t>(b) + 1] += (*start)[static_cast<size_t>(b)];
+    }
+    listed->resize((*start)[static_cast<size_t>(bands)]);
+    std::vector<uint32_t>& next = *start;  // advanced per band below, then restored
+    for (size_t i = 0; i < items; ++i) {
+        int first, last;
+        rows(i, &first, &last);
+        for (int b = first / BAND_ROWS; b <= last / BAND_ROWS; ++b) {
+            (*listed)[next[static_cast<size_t>(b)]++] = static_cast<uint32_t>(i);
+        }
+    }
+    // Each band's entry now holds the next band's start: shift them back.
+    for (int b = bands; b > 0; --b) {
+        next[static_cast<size_t>(b)] = next[static_cast<size_t>(b) - 1];
+    }
+    next[0] = 0;
+}
+
+}  // namespace
+
+Renderer::Renderer() : background_(DEFAULT_BACKGROUND) {}
+
+Renderer::~Renderer() = default;
+
+void Renderer::SetCamera(const Camera& camera) {
+    camera_ = camera;
+}
+
+void Renderer::SetTarget(int width, int height) {
+    drawing_ = false;
+    sprites_.clear();
+    triangles_.clear();
+    if (width <= 0 || height <= 0) {
+        width = 0;
+        height = 0;
+    }
+    width = std::min(width, MAX_SIDE);
+    height = std::min(height, MAX_SIDE);
+    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    try {
+        colour_.assign(pixels, Unpack(background_));
+        depth_.assign(pixels, FLT_MAX);
+        finished_.assign(pixels, background_);
+        width_ = width;
+        height_ = height;
+    } catch (...) {
+        // No memory for the buffers: rasterising stays off.
+        colour_.clear();
+        depth_.clear();
+        finished_.clear();
+        width_ = 0;
+        height_ = 0;
+    }
+}
+
+void Renderer::SetThreads(int count) {
+    if (count <= 0) {
+        count = static_cast<int>(std::thread::hardware_concurrency());
+    }
+    count = std::max(count, 1);
+    if (count != Threads()) {
+        pool_.Resize(count - 1);
+    }
+}
+
+void Renderer::BeginFrame() {
+    if (width_ == 0) {
+        return;
+    }
+    view_ = MakeView(camera_, width_, height_);
+    frameBackground_ = Unpack(background_);
+    sprites_.clear();
+    triangles_.clear();
+    drawing_ = true;
+}
+
+void Renderer::QueueSprite(ShaderKind shader, const float position[3], float size, uint32_t color,
+                           float rotation, float shaderTime) noexcept {
+    if (!drawing_ || position == nullptr) {
+        return;
+    }
+    SpriteJob sprite;
+    ToView(view_, position, sprite.view);
+    // Sorting needs finite depths; what is behind the eye is never drawn anyway.
+    if (!(sprite.view[2] >= NEAR_DEPTH) || !isfinite(sprite.view[2])) {
+        return;
+    }
+    sprite.size = size;
+    sprite.color = color;
+    sprite.rotation = rotation;
+    sprite.shader = shader;
+    sprite.shaderTime = shaderTime;
+    try {
+        sprites_.push_back(sprite);
+    } catch (...) {
+        // Out of memory: this sprite is not drawn.
+    }
+}
+
+void Renderer::DrawMesh(const Mesh& mesh, const float matrix[16], const Rgba& tint) noexcept {
+    if (!drawing_ || matrix == nullptr) {
+        return;
+    }
+    const size_t before = triangles_.size();
+    try {
+        ProjectMesh(view_, width_, height_, mesh, matrix, tint, &meshScratch_, &triangles_);
+    } catch (...) {
+        triangles_.resize(before);  // out of memory: the mesh is missing from this picture
+    }
+}
+
+void Renderer::DrawModel(const Model& model, float animationPosition, const float matrix[16],
+                         const Rgba& tint) noexcept {
+    if (!drawing_ || matrix == nullptr) {
+        return;
+    }
+    try {
+        DrawMesh(model.Pose(animationPosition, &pose_), matrix, tint);
+    } catch (...) {
+        // Out of memory for the pose: the model is missing from this picture.
+    }
+}
+
+bool Renderer::PrepareBands() {
+    try {
+        // Stable, so sprites at one depth keep the order they were queued in.
+        std::stable_sort(
+            sprites_.begin(), sprites_.end(),
+            [](const SpriteJob& a, const SpriteJob& b) { return a.view[2] > b.view[2]; });
+        setups_.clear();
+        setups_.reserve(sprites_.size());
+        for (const SpriteJob& sprite : sprites_) {
+            const ShaderTexture* texture = textures_.Get(sprite.shader, sprite.shaderTime);
+            SpriteSetup setup;
+            if (texture != nullptr &&
+                SetUpSprite(view_, width_, height_, sprite, *texture, &setup)) {
+                setups_.push_back(setup);
+            }
+        }
+        const int bands = BandCount(height_);
+        ListByBand(
+            triangles_.size(), bands,
+            [this](size_t i, int* first, int* last) {
+                *first = triangles_[i].y0;
+                *last = triangles_[i].y1;
+            },
+            &triangleStart_, &triangleItems_);
+        ListByBand(
+            setups_.size(), bands,
+            [this](size_t i, int* first, int* last) {
+                *first = setups_[i].y0;
+                *last = setups_[i].y1;
+            },
+            &spriteStart_, &spriteItems_);
+        bandStats_.assign(static_cast<size_t>(bands), FrameStats());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void Renderer::EndFrame() {
+    if (!drawing_) {
+        return;
+    }
+    drawing_ = false;
+    if (!PrepareBands()) {
+        // No memory to list the draws: the picture is the background alone.
+        setups_.clear();
+        triangles_.clear();
+        std::fill(finished_.begin(), finished_.end(), Pack(frameBackground_));
+        stats_ = FrameStats();
+        return;
+    }
+    pool_.Run(BandCount(height_), &Renderer::FillBand, this);
+    stats_ = FrameStats();
+    stats_.sprites = static_cast<int>(setups_.size());
+    stats_.triangles = static_cast<int>(triangles_.size());
+    for (const FrameStats& band : bandStats_) {
+        stats_.spritePixels += band.spritePixels;
+        stats_.trianglePixels += band.trianglePixels;
+    }
+    sprites_.clear();
+    triangles_.clear();
+}
+
+void Renderer::FillBand(void* self, int band) {
+    static_cast<Renderer*>(self)->FillBand(band);
+}
+
+// Only this band's rows of the buffers are written, so bands run in parallel.
+void Renderer::FillBand(int b) {
+    const Band band = {b * BAND_ROWS, std::min((b + 1) * BAND_ROWS, height_)};
+    const size_t from = static_cast<size_t>(band.first) * static_cast<size_t>(width_);
+    const size_t to = static_cast<size_t>(band.end) * static_cast<size_t>(width_);
+    std::fill(colour_.begin() + from, colour_.begin() + to, frameBackground_);
+    std::fill(depth_.begin() + from, depth_.begin() + to, FLT_MAX);
+    const Target target = {width_, height_, colour_.data(), depth_.data()};
+    FrameStats& stats = bandStats_[static_cast<size_t>(b)];
+
+    const size_t bandIndex = static_cast<size_t>(b);
+    for (uint32_t k = triangleStart_[bandIndex]; k < triangleStart_[bandIndex + 1]; ++k) {
+        stats.trianglePixels += FillTriangle(target, band, triangles_[triangleItems_[k]]);
+    }
+    // The nearest depth of each row, so sprites in front of all of a row
+    // skip the per-pixel test.
+    float rowDepth[BAND_ROWS];
+    for (int y = band.first; y < band.end; ++y) {
+        float nearest = FLT_MAX;
+        if (triangleStart_[bandIndex] != triangleStart_[bandIndex + 1]) {
+            const float* row = depth_.data() + static_cast<size_t>(y) * width_;
+            nearest = *std::min_element(row, row + width_);
+        }
+        rowDepth[y - band.first] = nearest;
+    }
+    for (uint32_t k = spriteStart_[bandIndex]; k < spriteStart_[bandIndex + 1]; ++k) {
+        stats.spritePixels += FillSprite(target, band, setups_[spriteItems_[k]], rowDepth, fill_);
+    }
+    std::transform(colour_.begin() + from, colour_.begin() + to, finished_.begin() + from,
+                   [](const Rgba& colour) { return Pack(colour); });
+}
+
+bool Renderer::Project(const float world[3], float* x, float* y, float* depth) const {
+    if (width_ == 0 || world == nullptr) {
+        return false;
+    }
+    const View view = MakeView(camera_, width_, height_);
+    float point[3];
+    ToView(view, world, point);
+    if (!(point[2] >= NEAR_DEPTH) || !isfinite(point[2])) {
+        return false;
+    }
+    float screenX;
+    float screenY;
+    ToScreen(view, point, &screenX, &screenY);
+    if (x != nullptr) {
+        *x = screenX;
+    }
+    if (y != nullptr) {
+        *y = screenY;
+    }
+    if (depth != nullptr) {
+        *depth = point[2];
+    }
+    return true;
+}
+
+float Renderer::PixelsPerUnit(float depth) const {
+    if (width_ == 0 || !(depth > 0.0f)) {
+        return 0.0f;
+    }
+    return MakeView(camera_, width_, height_).focal / depth;
+}
+
+void Renderer::Reset() {
+    camera_ = Camera();
+    background_ = DEFAULT_BACKGROUND;
+    fill_ = SpriteFill::TEXTURED;
+    textures_ = ShaderTextureCache();
+    SetTarget(0, 0);
+    stats_ = FrameStats();
+}
+
+}  // namespace render

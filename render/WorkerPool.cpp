@@ -1,0 +1,89 @@
+// The pool's hand-over: a job is posted under the lock with a new
+// generation, each worker takes tasks through one atomic counter, and the
+// last worker to finish wakes the caller, who then sees all their writes.
+#include "render/WorkerPool.h"
+
+#include <system_error>
+
+namespace render {
+
+WorkerPool::~WorkerPool() {
+    Resize(0);
+}
+
+void WorkerPool::Resize(int count) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+    threads_.clear();
+    stopping_ = false;
+    try {
+        threads_.reserve(static_cast<size_t>(count > 0 ? count : 0));
+        for (int i = 0; i < count; ++i) {
+            threads_.emplace_back(&WorkerPool::Work, this, generation_);
+        }
+    } catch (const std::exception&) {
+        // No more threads (or no memory for them): the ones started serve.
+    }
+}
+
+void WorkerPool::Run(int count, Task task, void* context) {
+    if (count <= 0) {
+        return;
+    }
+    if (threads_.empty()) {
+        for (int i = 0; i < count; ++i) {
+            task(context, i);
+        }
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        task_ = task;
+        context_ = context;
+        count_ = count;
+        next_.store(0, std::memory_order_relaxed);
+        busy_ = static_cast<int>(threads_.size());
+        ++generation_;
+    }
+    wake_.notify_all();
+    TakeTasks();
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return busy_ == 0; });
+}
+
+void WorkerPool::TakeTasks() {
+    for (;;) {
+        const int index = next_.fetch_add(1, std::memory_order_relaxed);
+        if (index >= count_) {
+            return;
+        }
+        task_(context_, index);
+    }
+}
+
+// `seen` is the generation at the start, so a job posted before the thread
+// first takes the lock is still its to join.
+void WorkerPool::Work(unsigned seen) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+        if (stopping_) {
+            return;
+        }
+        seen = generation_;
+        lock.unlock();
+        TakeTasks();
+        lock.lock();
+        if (--busy_ == 0) {
+            idle_.notify_one();
+        }
+    }
+}
+
+}  // namespace render
