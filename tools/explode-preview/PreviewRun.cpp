@@ -57,6 +57,7 @@ void PrepareHost(const PreviewSettings& settings) {
     // Also the camera the world reports to the effect, which turns to it.
     ref::RenderSetCamera(settings.camera);
     ref::RenderSetBackground(settings.background);
+    ref::RenderSetThreads(settings.threads);
 }
 
 void LoadClass(const PreviewSettings& settings, Session* session) {

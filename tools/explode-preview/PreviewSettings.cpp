@@ -9,6 +9,7 @@ namespace {
 
 const int MAX_SIDE = 8192;
 const int MAX_EVENTS = 10000;
+const int MAX_THREADS = 1024;
 
 void Require(bool condition, const std::string& message) {
     if (!condition) {
@@ -43,6 +44,9 @@ void CheckSettings(const PreviewSettings& s) {
     Require(isfinite(s.spacing), "spacing must be finite");
     Require(Finite3(s.box) && s.box[0] >= 0.0f && s.box[1] >= 0.0f && s.box[2] >= 0.0f,
             "box edge lengths must be finite and not negative");
+    Require(s.threads >= 0 && s.threads <= MAX_THREADS,
+            "threads " + std::to_string(s.threads) + " is not possible: it must be 0 (one per " +
+                "core) to " + std::to_string(MAX_THREADS));
 }
 
 std::string EffectName(const std::string& effectPath) {

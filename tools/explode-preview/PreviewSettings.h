@@ -44,6 +44,7 @@ struct PreviewSettings {
     EventLayout layout = EventLayout::Row;
     float spacing = 80.0f;                    // world units between events in a row
     float box[3] = {240.0f, 120.0f, 240.0f};  // scatter box edge lengths
+    int threads = 0;  // threads drawing each frame; 0: one per core, 1: no worker threads
 
     static ref::Camera DefaultCamera() {
         ref::Camera camera;
@@ -57,7 +58,7 @@ struct PreviewSettings {
 };
 
 // Throws InputError for settings no run can honour (zero size, fps 0, a
-// negative length, no events, ...).
+// negative length, no events, a negative thread count, ...).
 void CheckSettings(const PreviewSettings& settings);
 
 // Name of an effect for output files: the effect file's name without its
