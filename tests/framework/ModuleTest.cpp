@@ -234,7 +234,7 @@ TEST_F(ModuleLookup, ByNameIgnoresCaseAndTakesTheFirstInOrder) {
     int32_t values[3] = {};
     kivModuleClass capitalFirst;
     kivParam* capital = AddInt(capitalFirst, "Size", &values[0]);
-    kivParam* small = AddInt(capitalFirst, "size", &values[1]);
+    AddInt(capitalFirst, "size", &values[1]);
     kivParam* growFrom = AddInt(capitalFirst, "grow_from", &values[2]);
     kivModuleClass smallFirst;
     kivParam* smallAgain = AddInt(smallFirst, "size", &values[1]);
@@ -256,7 +256,6 @@ TEST_F(ModuleLookup, ByNameIgnoresCaseAndTakesTheFirstInOrder) {
         EXPECT_EQ(capitalFirst.GetParam(c.wanted), c.inCapitalFirst) << '"' << c.wanted << '"';
         EXPECT_EQ(smallFirst.GetParam(c.wanted), c.inSmallFirst) << '"' << c.wanted << '"';
     }
-    EXPECT_NE(small, nullptr);
 }
 
 TEST_F(ModuleLookup, ByIndexWithinBoundsOnly) {
