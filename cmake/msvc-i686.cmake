@@ -14,6 +14,9 @@ set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET ${KIV_MSVC_TRIPLE})
 set(CMAKE_CXX_COMPILER_TARGET ${KIV_MSVC_TRIPLE})
+# The version resource is compiled by LLVM's resource compiler (llvm, one of
+# this build's packages), which writes the .res files lld-link takes.
+set(CMAKE_RC_COMPILER llvm-rc)
 
 # There is no C library to link a probe program against.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
