@@ -9,6 +9,8 @@
 # (-static brings in libwinpthread; the system's DLLs have import libraries
 # only, so they stay DLLs.)
 add_link_options(-static-libgcc -static-libstdc++ -static)
+# No link time in the PE header, so the same sources give the same bytes.
+add_link_options(-Wl,--no-insert-timestamp)
 
 set(KIV_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build the tests with")
 set(KIV_TINYOBJLOADER_HEADER /usr/include/tiny_obj_loader.h CACHE FILEPATH "tinyobjloader's single header")
