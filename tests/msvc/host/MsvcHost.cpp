@@ -3,7 +3,9 @@
 // whole life by the slots of its virtual table, as __thiscall calls by
 // index, knowing nothing of the plug-in's headers. Each phase compares the
 // host calls it caused with those expected; every difference is reported,
-// and the exit status is 0 only when there was none.
+// and the exit status is 0 only when there was none. The DLL is the one
+// beside the host, or the one whose path is the first argument (a package's,
+// unpacked elsewhere); its host modules are always those beside the host.
 #include <windows.h>
 
 #include <stdarg.h>
@@ -12,8 +14,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "kivVersion.h"
 #include "tests/msvc/host/CallLog.h"
 #include "tests/msvc/host/TestHooks.h"
+#include "tests/support/VersionResource.h"
 
 namespace {
 
@@ -586,18 +590,37 @@ void Shutdown(void* object) {
     CheckNumber(kivTestMemLeak_LiveBlocks(), 0, "tracked blocks left");
 }
 
+// The DLL loaded is the file asked for by its full path, if one was, and
+// its version resource carries the project's version.
+void CheckLoadedFile(HMODULE plugin, const char* path, bool fullPath) {
+    if (fullPath) {
+        char loaded[MAX_PATH];
+        DWORD length = GetModuleFileNameA(plugin, loaded, sizeof loaded);
+        ++checks;
+        // Windows compares file names without regard to case.
+        if (length == 0 || length == sizeof loaded || _stricmp(loaded, path) != 0) {
+            Fail("loaded %s, not %s", length != 0 ? loaded : "(unknown)", path);
+        }
+    }
+    test::ModuleVersion version = test::ReadModuleVersion(plugin);
+    CheckText(version.file, KIV_VERSION ".0", "file version of the DLL's version resource");
+    CheckText(version.product, KIV_VERSION ".0", "product version of the DLL's version resource");
+}
+
 }  // namespace
 
-int main(void) {
+int main(int argc, char** argv) {
     RuntimeOfADll();
 
     phase = "load";
-    HMODULE plugin = LoadLibraryA("cusExplode.dll");
+    const char* path = argc > 1 ? argv[1] : "cusExplode.dll";
+    HMODULE plugin = LoadLibraryA(path);
     Check(plugin != nullptr, "cusExplode.dll loads with its host modules");
     if (plugin == nullptr) {
         printf("msvcHost: %d checks, %d failed\n", checks, failures);
         return 1;
     }
+    CheckLoadedFile(plugin, path, argc > 1);
     typedef void*(__cdecl * CreateObjClassFunction)(void);
     CreateObjClassFunction createObjClass =
         reinterpret_cast<CreateObjClassFunction>(GetProcAddress(plugin, "CreateObjClass"));
