@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "kivVersion.h"
 #include "tools/explode-preview/OptionValues.h"
 #include "tools/explode-preview/PreviewOutputs.h"
 #include "tools/explode-preview/PreviewRun.h"
@@ -182,6 +183,7 @@ int RunCommandLine(int argc, char** argv) {
         "trace of every drawing call.",
         PROGRAM);
     AddOptions(app, settings, outputs, texts);
+    app.set_version_flag("--version", std::string(PROGRAM) + " " + KIV_VERSION);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
