@@ -1,0 +1,160 @@
+# Install rules (cmake --install, and CPack's packages): what an integrator
+# takes, as one folder that works where it is put. Every build installs the
+# plug-in module, the headers a host or another plug-in compiles against
+# and the documents; a Windows build adds the module's .def and import
+# library; a build with the tools adds explode-preview with the reference
+# host's libraries, all in bin/ as the engine keeps its modules side by side
+# (they find each other through the $ORIGIN rpath), and the examples.
+# Rules name targets, not files, so they follow a target when it moves.
+include_guard(GLOBAL)
+
+if(KIV_MSVC_ABI)
+  set(KIV_PACKAGE_FLAVOUR windows-x86-msvc)
+elseif(WIN32)
+  set(KIV_PACKAGE_FLAVOUR windows-x86-gnu)
+else()
+  string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" KIV_PACKAGE_FLAVOUR)
+endif()
+
+# Stripping a DLL (the packages strip), binutils writes the time of day into
+# its header unless SOURCE_DATE_EPOCH names one; 0 is what the linker wrote.
+set(KIV_STRIPS_PE_HEADER OFF)
+if(WIN32 AND NOT KIV_MSVC_ABI)
+  set(KIV_STRIPS_PE_HEADER ON)
+  install(CODE [[
+    set(KIV_OUTER_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+    set(ENV{SOURCE_DATE_EPOCH} 0)]])
+endif()
+install(TARGETS cusExplode LIBRARY DESTINATION bin RUNTIME DESTINATION bin)
+if(KIV_STRIPS_PE_HEADER)
+  install(CODE [[set(ENV{SOURCE_DATE_EPOCH} "${KIV_OUTER_EPOCH}")]])
+endif()
+
+# The headers, under include/ by the paths they include each other with
+# ("host/gvWorld.h", "code/_INCLUDE/kivQObjClass.h"): the host's interface,
+# the framework's class interface, and the effect's record and export.
+file(GLOB KIV_HOST_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/*.h)
+install(FILES ${KIV_HOST_HEADERS} DESTINATION include/host)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/code/_INCLUDE/kivQModule.h
+  ${PROJECT_SOURCE_DIR}/code/_INCLUDE/kivQObjClass.h
+  ${PROJECT_SOURCE_DIR}/code/_INCLUDE/kivText.h
+  ${PROJECT_SOURCE_DIR}/code/_INCLUDE/kivTrackedMemory.h
+  DESTINATION include/code/_INCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/code/customs/cusExplode/cusExplode.h
+  DESTINATION include/code/customs/cusExplode)
+install(FILES ${PROJECT_SOURCE_DIR}/math/kivVector.h DESTINATION include/math)
+
+# The documents: the integrator's README made for this package, and the
+# project's licence, notices, changes and guides.
+if(KIV_MSVC_ABI)
+  set(KIV_PACKAGE_FOR "This package is for an engine built with Microsoft's compiler \
+(Visual C++) for 32-bit Windows: the DLL's class interface follows the \
+Microsoft C++ ABI. For a host built with mingw-w64 (GCC) take the \
+`windows-x86-gnu` package instead.")
+  set(KIV_PACKAGE_CONTENTS "\
+| `bin/cusExplode.dll` | the plug-in; it imports from the engine's `gvsh.dll`, `gvModel.dll`, `gvKernel.dll`, `gvMemLeak.dll` and `gvWorld.dll`, and from `KERNEL32.dll` and `msvcrt.dll`; no Visual C++ runtime is needed |
+| `lib/cusExplode.lib`, `lib/cusExplode.def` | its import library and export definition, for a host that links the DLL instead of loading it |")
+elseif(WIN32)
+  set(KIV_PACKAGE_FOR "This package is for a host built with mingw-w64 (GCC) for 32-bit \
+Windows: the DLL's class interface follows GCC's C++ ABI. An engine built with \
+Microsoft's compiler (Visual C++) needs the `windows-x86-msvc` package.")
+  set(KIV_PACKAGE_CONTENTS "\
+| `bin/cusExplode.dll` | the plug-in; it imports from the engine's `gvsh.dll`, `gvModel.dll`, `gvKernel.dll`, `gvMemLeak.dll` and `gvWorld.dll`, and from `KERNEL32.dll` and `msvcrt.dll`; GCC's runtime is linked in |
+| `lib/libcusExplode.dll.a`, `lib/cusExplode.def` | its import library and export definition, for a host that links the DLL instead of loading it |")
+else()
+  set(KIV_PACKAGE_FOR "This package is the module for Linux with a reference host that \
+stands in for the engine, and the preview tool, to try the effect and build \
+a host against; it runs from wherever it is unpacked. The engine's 32-bit \
+Windows takes the `windows-x86-msvc` package (or `windows-x86-gnu` for a \
+host built with mingw-w64).")
+  set(KIV_PACKAGE_CONTENTS "\
+| `bin/cusExplode.so` | the plug-in module (soname `cusExplode.so.${PROJECT_VERSION_MAJOR}`) |
+| `bin/libgvsh.so`, `libgvModel.so`, `libgvKernel.so`, `libgvMemLeak.so`, `libgvWorld.so`, `librefCallLog.so`, `librefRender.so` | the reference host: the five engine modules, their call log and software renderer |
+| `bin/explode-preview` | renders an effect file into a contact sheet and an animated GIF: `bin/explode-preview examples/fireball.txt`; `--help` lists its options. It needs the system's libpng 1.6 and giflib 5 |
+| `examples/` | effect files for the preview |")
+endif()
+if(WIN32)
+  set(KIV_PACKAGE_LOAD "HMODULE module = LoadLibraryA(\"cusExplode.dll\");
+kivObjClass* explode = ((CreateObjClassFunction)GetProcAddress(module, \"CreateObjClass\"))();")
+else()
+  set(KIV_PACKAGE_LOAD "void* module = dlopen(\"bin/cusExplode.so\", RTLD_NOW | RTLD_LOCAL);
+kivObjClass* explode = ((CreateObjClassFunction)dlsym(module, \"CreateObjClass\"))();")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/README.md.in
+  ${PROJECT_BINARY_DIR}/packaging/README.md @ONLY)
+install(FILES
+  ${PROJECT_BINARY_DIR}/packaging/README.md
+  ${PROJECT_SOURCE_DIR}/LICENSE
+  ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.md
+  ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION .)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/docs/integration.md
+  ${PROJECT_SOURCE_DIR}/docs/autosave.md
+  DESTINATION docs)
+
+# A Windows host may link the DLL instead of loading it: the exports as a
+# .def file and the import library made from it, named as each toolchain
+# names them. The package tests check that the DLL exports exactly these.
+if(WIN32)
+  set(KIV_PLUGIN_DEF ${PROJECT_SOURCE_DIR}/packaging/cusExplode.def)
+  if(KIV_MSVC_ABI)
+    set(KIV_IMPORT_LIBRARY ${PROJECT_BINARY_DIR}/packaging/cusExplode.lib)
+    set(KIV_IMPORT_COMMAND ${KIV_DLLTOOL} -m i386 -d ${KIV_PLUGIN_DEF} -l ${KIV_IMPORT_LIBRARY})
+  else()
+    set(KIV_IMPORT_LIBRARY ${PROJECT_BINARY_DIR}/packaging/libcusExplode.dll.a)
+    find_program(KIV_MINGW_DLLTOOL NAMES ${KIV_MINGW_TRIPLE}-dlltool REQUIRED)
+    set(KIV_IMPORT_COMMAND ${KIV_MINGW_DLLTOOL} -d ${KIV_PLUGIN_DEF} -D cusExplode.dll
+      -l ${KIV_IMPORT_LIBRARY})
+  endif()
+  add_custom_command(OUTPUT ${KIV_IMPORT_LIBRARY}
+    COMMAND ${KIV_IMPORT_COMMAND}
+    DEPENDS ${KIV_PLUGIN_DEF}
+    COMMENT "Import library of cusExplode.dll"
+    VERBATIM)
+  add_custom_target(kivPluginImportLibrary ALL DEPENDS ${KIV_IMPORT_LIBRARY})
+  install(FILES ${KIV_PLUGIN_DEF} ${KIV_IMPORT_LIBRARY} DESTINATION lib)
+endif()
+
+# kiv_shared_dependencies(OUT TARGET): the project's shared libraries that
+# TARGET links, directly or through static and interface libraries.
+function(kiv_shared_dependencies out target)
+  set(seen ${target})
+  set(queue ${target})
+  set(found)
+  while(queue)
+    list(POP_FRONT queue current)
+    get_target_property(direct ${current} LINK_LIBRARIES)
+    get_target_property(usage ${current} INTERFACE_LINK_LIBRARIES)
+    foreach(library IN LISTS direct usage)
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.+)>$" "\\1" library "${library}")
+      if(NOT TARGET "${library}")
+        continue()
+      endif()
+      get_target_property(aliased ${library} ALIASED_TARGET)
+      if(aliased)
+        set(library ${aliased})
+      endif()
+      get_target_property(imported ${library} IMPORTED)
+      if(imported OR library IN_LIST seen)
+        continue()
+      endif()
+      list(APPEND seen ${library})
+      list(APPEND queue ${library})
+      get_target_property(type ${library} TYPE)
+      if(type STREQUAL "SHARED_LIBRARY")
+        list(APPEND found ${library})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+if(KIV_BUILD_TOOLS AND NOT WIN32)
+  kiv_shared_dependencies(KIV_TOOL_LIBRARIES explode-preview)
+  install(TARGETS explode-preview ${KIV_TOOL_LIBRARIES}
+    RUNTIME DESTINATION bin LIBRARY DESTINATION bin)
+  file(GLOB KIV_EXAMPLES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.txt)
+  install(FILES ${KIV_EXAMPLES} DESTINATION examples)
+endif()

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# The package tests: a package as an integrator meets it. Unpacks ARCHIVE
+# into an empty folder and checks that it holds exactly the files of its
+# contents list (packaging/contents/<flavour>.txt) and no path of the source
+# or build tree it was made from; that the module exports CreateObjClass
+# alone (on Windows: as its .def says) and carries the version; that the
+# headers compile, and link with the import library, with the build's own
+# compiler; and runs it: the Windows DLL, loaded from the unpacked folder, by
+# the test host of its ABI under wine, the Linux tools on an example, whose
+# pictures must equal those of the build's own tool.
+# Usage: packaging/check-package.sh ARCHIVE BUILD-DIR
+set -uo pipefail
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 ARCHIVE BUILD-DIR" >&2
+    exit 2
+fi
+archive=$(realpath "$1")
+build=$(realpath "$2")
+source=$(realpath "$(dirname "$0")/..")
+
+failures=0
+fail() {
+    echo "  FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# cache NAME: a value of the build's CMake cache.
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+
+file=$(basename "$archive")
+name=${file%.zip}
+name=${name%.tar.gz}
+version=$(cache CMAKE_PROJECT_VERSION)
+flavour=${name#cusExplode-"$version"-}
+if [ "$name" = "$file" ] || [ "$flavour" = "$name" ]; then
+    echo "$file: not a package of cusExplode $version" >&2
+    exit 2
+fi
+echo "package $file"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/unpacked"
+case $file in
+    *.zip) unzip -q "$archive" -d "$work/unpacked" ;;
+    *.tar.gz) tar -xzf "$archive" -C "$work/unpacked" ;;
+esac || fail "cannot unpack"
+root=$work/unpacked/$name
+tops=$(ls -A "$work/unpacked")
+[ "$tops" = "$name" ] || fail "the archive holds $(echo $tops) instead of one folder $name"
+
+# Exactly the listed files: none missing, none besides.
+expected=$source/packaging/contents/$flavour.txt
+if [ -f "$expected" ]; then
+    missing=$(LC_ALL=C comm -23 <(grep -v '^#' "$expected" | grep . | LC_ALL=C sort) \
+        <(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort))
+    extra=$(LC_ALL=C comm -13 <(grep -v '^#' "$expected" | grep . | LC_ALL=C sort) \
+        <(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort))
+    for path in $missing; do fail "missing $path"; done
+    for path in $extra; do fail "not in the contents list: $path"; done
+else
+    fail "no contents list $expected"
+fi
+
+# Nothing names the trees it was made from (a source file, a build
+# product, an rpath): it would point into a machine the integrator lacks.
+for tree in "$source" "$build"; do
+    for path in $(grep -rlaF -- "$tree" "$root"); do
+        fail "${path#"$root"/} names $tree"
+    done
+done
+
+# A translation unit that includes every header, as a host or a plug-in
+# does, and asks for the export.
+{
+    (cd "$root/include" && find . -name '*.h' | sed 's|^\./||' | LC_ALL=C sort) |
+        sed 's|.*|#include "&"|'
+    echo 'extern "C" int kivCheckEntry(void) { return CreateObjClass() != nullptr ? 0 : 1; }'
+} >"$work/integration.cpp"
+
+# The build's compiler and flags, and its link options for programs
+# (written by cmake/KivPackage.cmake).
+mapfile -t compile < <(grep . "$build/packaging/compile-command.txt")
+mapfile -t linking < <(grep . "$build/packaging/link-options.txt")
+compile+=(-std=c++17 -Wall -Wextra -Werror -I "$root/include")
+
+dll_exports() {
+    # lld-link's table starts with an unnamed, empty slot 0.
+    llvm-readobj --coff-exports "$1" | sed -n 's/^ *Name: \(..*\)/\1/p' | LC_ALL=C sort
+}
+def_exports() {
+    sed -n '/^EXPORTS/,$p' "$1" | sed '1d; /^;/d; /^$/d; s/[ @].*//' | LC_ALL=C sort
+}
+# winpath PATH: the path as a program under wine names it (drive Z: is /).
+winpath() { printf 'Z:%s' "$(printf %s "$1" | tr / '\\')"; }
+
+case $flavour in
+    linux-*)
+        exports=$(nm -D --defined-only "$root/bin/cusExplode.so" | awk '{print $3}')
+        [ "$exports" = CreateObjClass ] || fail "cusExplode.so exports: $(echo $exports)"
+        soname=$(readelf -d "$root/bin/cusExplode.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+        [ "$soname" = "cusExplode.so.${version%%.*}" ] || fail "soname '$soname'"
+        "${compile[@]}" -fsyntax-only "$work/integration.cpp" || fail "the headers do not compile"
+
+        tool=$root/bin/explode-preview
+        said=$("$tool" --version 2>&1)
+        [ "$said" = "explode-preview $version" ] || fail "--version says '$said'"
+        # Outside the build, with nothing on the loader's path: the rpath
+        # alone finds the libraries, the module is the one beside the tool.
+        mkdir "$work/package-run" "$work/build-run"
+        options=(-r 64x64 --fps 25 --cells 4 -o sheet.png --gif anim.gif --trace trace.csv)
+        (cd "$work/package-run" && env -u LD_LIBRARY_PATH "$tool" "$root/examples/fireball.txt" \
+            "${options[@]}" >/dev/null) || fail "explode-preview from the package failed"
+        (cd "$work/build-run" && "$build/bin/explode-preview" "$source/examples/fireball.txt" \
+            "${options[@]}" >/dev/null) || fail "explode-preview of the build failed"
+        for output in sheet.png anim.gif trace.csv; do
+            cmp -s "$work/package-run/$output" "$work/build-run/$output" ||
+                fail "$output from the package differs from the build's"
+        done
+        ;;
+    windows-*)
+        dll=$root/bin/cusExplode.dll
+        [ "$(dll_exports "$dll")" = "$(def_exports "$root/lib/cusExplode.def")" ] ||
+            fail "cusExplode.dll exports $(dll_exports "$dll" | xargs), its .def $(def_exports "$root/lib/cusExplode.def" | xargs)"
+        # A host that links the DLL: built against the import library, and run
+        # with the package's DLL and this build's host modules on the path.
+        if [ "$flavour" = windows-x86-msvc ]; then
+            implib=$root/lib/cusExplode.lib
+            link=(-fuse-ld=lld-link -nostdlib -Xlinker /entry:kivCheckEntry
+                -Xlinker /subsystem:console,5.01)
+            host=$build/bin/msvcHost.exe
+        else
+            implib=$root/lib/libcusExplode.dll.a
+            link=(-Wl,-e,_kivCheckEntry -nostartfiles)
+            host=$build/bin/packageHost.exe
+        fi
+        "${compile[@]}" "${linking[@]}" "${link[@]}" "$work/integration.cpp" "$implib" \
+            -o "$work/linked.exe" ||
+            fail "the headers do not compile or link with $(basename "$implib")"
+        if [ -f "$work/linked.exe" ]; then
+            (cd "$work" && WINEPATH="$(winpath "$root/bin");$(winpath "$build/bin")" \
+                "$build/wine-run" "$work/linked.exe") || fail "the linked host does not run"
+        fi
+        # The host of the DLL's ABI loads it by its path in the package and
+        # drives it through a whole life; the file version is checked there.
+        mkdir "$work/host-run"
+        (cd "$work/host-run" && "$build/wine-run" "$host" "$(winpath "$dll")" >"$work/host.log" 2>&1) ||
+            { fail "$(basename "$host") with the package's DLL:"; sed 's/^/    /' "$work/host.log"; }
+        ;;
+    *) fail "no checks for the flavour $flavour" ;;
+esac
+
+if [ "$failures" -eq 0 ]; then
+    echo "  ok"
+    exit 0
+fi
+exit 1
