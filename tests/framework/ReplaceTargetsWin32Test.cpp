@@ -68,6 +68,25 @@ TEST_F(ReplaceTargets, AttributesOfTheOldFileAreKept) {
     SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// Where the system makes symbolic links, the file a link leads to is the
+// one replaced and the link stays.
+TEST_F(ReplaceTargets, SymbolicLinkLeadsToTheFileReplaced) {
+    const std::string real = PathOf("real.txt");
+    const std::string link = PathOf("link.txt");
+    WriteBytes(real, OLD_BYTES);
+    // Some systems (wine among them) report a link made and make none.
+    if (!CreateSymbolicLinkA(link.c_str(), real.c_str(), 0) ||
+        (AttributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
+        AttributesOf(link) == INVALID_FILE_ATTRIBUTES) {
+        GTEST_SKIP() << "no symbolic links here";
+    }
+    SmallModule module;
+    EXPECT_EQ(module.Save(link.c_str()), 1);
+    EXPECT_NE(AttributesOf(link) & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << "the link stays";
+    EXPECT_NE(ReadBytes(real), OLD_BYTES) << "the file it leads to is replaced";
+    EXPECT_EQ(FolderContents(), (std::set<std::string>{"link.txt", "real.txt"}));
+}
+
 TEST_F(ReplaceTargets, DeviceIsWrittenInto) {
     SmallModule module;
     EXPECT_EQ(module.Save("NUL"), 1);
