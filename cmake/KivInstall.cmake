@@ -97,24 +97,29 @@ install(FILES
 # A Windows host may link the DLL instead of loading it: the exports as a
 # .def file and the import library made from it, named as each toolchain
 # names them. The package tests check that the DLL exports exactly these.
+# The library is named relative to the folder it is made in: mingw's
+# dlltool names its members and symbols after the path it is given.
 if(WIN32)
   set(KIV_PLUGIN_DEF ${PROJECT_SOURCE_DIR}/packaging/cusExplode.def)
   if(KIV_MSVC_ABI)
-    set(KIV_IMPORT_LIBRARY ${PROJECT_BINARY_DIR}/packaging/cusExplode.lib)
+    set(KIV_IMPORT_LIBRARY cusExplode.lib)
     set(KIV_IMPORT_COMMAND ${KIV_DLLTOOL} -m i386 -d ${KIV_PLUGIN_DEF} -l ${KIV_IMPORT_LIBRARY})
   else()
-    set(KIV_IMPORT_LIBRARY ${PROJECT_BINARY_DIR}/packaging/libcusExplode.dll.a)
+    set(KIV_IMPORT_LIBRARY libcusExplode.dll.a)
     find_program(KIV_MINGW_DLLTOOL NAMES ${KIV_MINGW_TRIPLE}-dlltool REQUIRED)
     set(KIV_IMPORT_COMMAND ${KIV_MINGW_DLLTOOL} -d ${KIV_PLUGIN_DEF} -D cusExplode.dll
       -l ${KIV_IMPORT_LIBRARY})
   endif()
-  add_custom_command(OUTPUT ${KIV_IMPORT_LIBRARY}
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/${KIV_IMPORT_LIBRARY}
     COMMAND ${KIV_IMPORT_COMMAND}
     DEPENDS ${KIV_PLUGIN_DEF}
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/packaging
     COMMENT "Import library of cusExplode.dll"
     VERBATIM)
-  add_custom_target(kivPluginImportLibrary ALL DEPENDS ${KIV_IMPORT_LIBRARY})
-  install(FILES ${KIV_PLUGIN_DEF} ${KIV_IMPORT_LIBRARY} DESTINATION lib)
+  add_custom_target(kivPluginImportLibrary ALL
+    DEPENDS ${PROJECT_BINARY_DIR}/packaging/${KIV_IMPORT_LIBRARY})
+  install(FILES ${KIV_PLUGIN_DEF} ${PROJECT_BINARY_DIR}/packaging/${KIV_IMPORT_LIBRARY}
+    DESTINATION lib)
 endif()
 
 # kiv_shared_dependencies(OUT TARGET): the project's shared libraries that

@@ -64,10 +64,13 @@ else
 fi
 
 # Nothing names the trees it was made from (a source file, a build
-# product, an rpath): it would point into a machine the integrator lacks.
+# product, an rpath), as it is or as tools mangle a path into a symbol
+# (slashes as underscores): it would point into a machine the integrator lacks.
 for tree in "$source" "$build"; do
-    for path in $(grep -rlaF -- "$tree" "$root"); do
-        fail "${path#"$root"/} names $tree"
+    for form in "$tree" "$(printf %s "$tree" | tr / _)"; do
+        for path in $(grep -rlaF -- "$form" "$root"); do
+            fail "${path#"$root"/} names $tree"
+        done
     done
 done
 
