@@ -5,6 +5,7 @@
 #include "render/MeshRaster.h"
 
 #include <math.h>
+#include <string.h>
 
 #include <algorithm>
 #include <utility>
@@ -16,6 +17,21 @@ namespace {
 const float LIGHT[3] = {-0.3522f, 0.7547f, 0.5535f};
 const float AMBIENT = 0.35f;
 const float DIFFUSE = 0.65f;
+
+// Four floats, or four lane masks (all bits set or none), worked on at once
+// (GCC's and Clang's vector extension).
+typedef float Lanes __attribute__((vector_size(16)));
+typedef int32_t Mask __attribute__((vector_size(16)));
+
+Lanes Select(const Mask& take, const Lanes& yes, const Lanes& no) {
+    Mask a, b;
+    memcpy(&a, &yes, sizeof a);
+    memcpy(&b, &no, sizeof b);
+    const Mask chosen = (a & take) | (b & ~take);
+    Lanes out;
+    memcpy(&out, &chosen, sizeof out);
+    return out;
+}
 
 struct ScreenVertex {
     float x;
@@ -154,6 +170,32 @@ bool ShadeTriangle(const View& view, const float* p0, const float* p1, const flo
     return true;
 }
 
+// The pixels of one row of a triangle: pixel i at reciprocal depth
+// start + i * step, kept where it is nearer than what the row holds. Four
+// at a time, without a branch on the depth test, whose outcome changes
+// wherever the model overlaps itself; the lanes past the end are read and
+// written back as they were (the buffers are padded for them).
+void FillSpan(Rgba* colour, float* depth, int count, float start, float step, const Rgba& value) {
+    const Lanes offsets = {0.0f, 1.0f, 2.0f, 3.0f};
+    const Lanes colourLanes = {value.r, value.g, value.b, value.a};
+    for (int i = 0; i < count; i += 4) {
+        const Lanes at = offsets + static_cast<float>(i);
+        const Lanes invDepth = start + at * step;
+        const Lanes near = 1.0f / invDepth;
+        Lanes held;
+        memcpy(&held, depth + i, sizeof held);
+        const Mask take = (at < static_cast<float>(count)) & (invDepth > 0.0f) & (near < held);
+        const Lanes kept = Select(take, near, held);
+        memcpy(depth + i, &kept, sizeof kept);
+        for (int k = 0; k < 4; ++k) {
+            Lanes pixel;
+            memcpy(&pixel, &colour[i + k], sizeof pixel);
+            pixel = Select(Mask{take[k], take[k], take[k], take[k]}, colourLanes, pixel);
+            memcpy(&colour[i + k], &pixel, sizeof pixel);
+        }
+    }
+}
+
 }  // namespace
 
 void ProjectMesh(const View& view, int width, int height, const Mesh& mesh, const float matrix[16],
@@ -207,10 +249,10 @@ void ProjectMesh(const View& view, int width, int height, const Mesh& mesh, cons
     }
 }
 
-uint64_t FillTriangle(const Target& target, const Band& band, const ScreenTriangle& triangle) {
+uint64_t FillTriangle(const Target& target, const ScreenTriangle& triangle) {
     const ScreenTriangle& t = triangle;
-    const int first = std::max(t.y0, band.first);
-    const int last = std::min(t.y1, band.end - 1);
+    const int first = std::max(t.y0, target.band.first);
+    const int last = std::min(t.y1, target.band.end - 1);
     const float px = static_cast<float>(t.x0) + 0.5f;
     uint64_t tested = 0;
     for (int y = first; y <= last; ++y) {
@@ -227,23 +269,15 @@ uint64_t FillTriangle(const Target& target, const Band& band, const ScreenTriang
             continue;
         }
         tested += static_cast<uint64_t>(high - low + 1);
-        Rgba* colourRow = target.colour + static_cast<size_t>(y) * target.width + t.x0;
-        float* depthRow = target.depth + static_cast<size_t>(y) * target.width + t.x0;
+        Rgba* colourRow = target.ColourRow(y) + t.x0;
+        float* depthRow = target.DepthRow(y) + t.x0;
         const float from = static_cast<float>(low);
-        float invDepth =
+        const float invDepth =
             ((ea + from * t.step[0]) * t.invDepth[0] + (eb + from * t.step[1]) * t.invDepth[1] +
              (ec + from * t.step[2]) * t.invDepth[2]) *
             t.invArea;
-        for (int i = low; i <= high; ++i, invDepth += t.stepInvDepth) {
-            if (!(invDepth > 0.0f)) {
-                continue;
-            }
-            const float depth = 1.0f / invDepth;
-            if (depth < depthRow[i]) {
-                depthRow[i] = depth;
-                colourRow[i] = t.colour;
-            }
-        }
+        FillSpan(colourRow + low, depthRow + low, high - low + 1, invDepth, t.stepInvDepth,
+                 t.colour);
     }
     return tested;
 }

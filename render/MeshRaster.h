@@ -46,8 +46,13 @@ struct MeshScratch {
 void ProjectMesh(const View& view, int width, int height, const Mesh& mesh, const float matrix[16],
                  const Rgba& tint, MeshScratch* scratch, std::vector<ScreenTriangle>* out);
 
-// Fills the triangle's rows within the band; the pixels depth-tested.
-uint64_t FillTriangle(const Target& target, const Band& band, const ScreenTriangle& triangle);
+// Pixels past the end of a row that filling may read and write back
+// unchanged: the target's buffers hold this many more after the last row.
+constexpr int ROW_PADDING = 3;
+
+// Fills the triangle's rows within the target's band; gives the number of
+// pixels depth-tested.
+uint64_t FillTriangle(const Target& target, const ScreenTriangle& triangle);
 
 }  // namespace render
 

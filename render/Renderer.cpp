@@ -5,6 +5,7 @@
 #include "render/Renderer.h"
 
 #include <float.h>
+#include <stddef.h>
 #include <math.h>
 
 #include <algorithm>
@@ -18,7 +19,7 @@ const int MAX_SIDE = 8192;  // so that a mistaken size cannot ask for gigabytes
 // Rows per band: a band's colour and depth rows stay in the core's cache
 // while every draw over them is filled, and there are enough bands to share
 // a frame between the threads.
-const int BAND_ROWS = 8;
+const int BAND_ROWS = 4;
 
 int BandCount(int height) {
     return (height + BAND_ROWS - 1) / BAND_ROWS;
@@ -78,15 +79,11 @@ void Renderer::SetTarget(int width, int height) {
     height = std::min(height, MAX_SIDE);
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     try {
-        colour_.assign(pixels, Unpack(background_));
-        depth_.assign(pixels, FLT_MAX);
         finished_.assign(pixels, background_);
         width_ = width;
         height_ = height;
     } catch (...) {
-        // No memory for the buffers: rasterising stays off.
-        colour_.clear();
-        depth_.clear();
+        // No memory for the picture: rasterising stays off.
         finished_.clear();
         width_ = 0;
         height_ = 0;
@@ -193,6 +190,13 @@ bool Renderer::PrepareBands() {
             },
             &spriteStart_, &spriteItems_);
         bandStats_.assign(static_cast<size_t>(bands), FrameStats());
+        bandBuffers_.resize(static_cast<size_t>(Threads()));
+        const size_t bandPixels =
+            static_cast<size_t>(BAND_ROWS) * static_cast<size_t>(width_) + ROW_PADDING;
+        for (BandBuffers& buffers : bandBuffers_) {
+            buffers.colour.resize(bandPixels);
+            buffers.depth.resize(bandPixels);
+        }
         return true;
     } catch (...) {
         return false;
@@ -224,40 +228,37 @@ void Renderer::EndFrame() {
     triangles_.clear();
 }
 
-void Renderer::FillBand(void* self, int band) {
-    static_cast<Renderer*>(self)->FillBand(band);
+void Renderer::FillBand(void* self, int band, int slot) {
+    static_cast<Renderer*>(self)->FillBand(band, slot);
 }
 
-// Only this band's rows of the buffers are written, so bands run in parallel.
-void Renderer::FillBand(int b) {
+// Only this band's rows of the picture are written, so bands run in parallel.
+void Renderer::FillBand(int b, int slot) {
     const Band band = {b * BAND_ROWS, std::min((b + 1) * BAND_ROWS, height_)};
-    const size_t from = static_cast<size_t>(band.first) * static_cast<size_t>(width_);
-    const size_t to = static_cast<size_t>(band.end) * static_cast<size_t>(width_);
-    std::fill(colour_.begin() + from, colour_.begin() + to, frameBackground_);
-    std::fill(depth_.begin() + from, depth_.begin() + to, FLT_MAX);
-    const Target target = {width_, height_, colour_.data(), depth_.data()};
+    BandBuffers& buffers = bandBuffers_[static_cast<size_t>(slot)];
+    const size_t pixels = static_cast<size_t>(band.end - band.first) * static_cast<size_t>(width_);
+    std::fill(buffers.colour.begin(), buffers.colour.begin() + pixels, frameBackground_);
+    std::fill(buffers.depth.begin(), buffers.depth.begin() + pixels, FLT_MAX);
+    const Target target = {width_, band, buffers.colour.data(), buffers.depth.data()};
     FrameStats& stats = bandStats_[static_cast<size_t>(b)];
 
-    const size_t bandIndex = static_cast<size_t>(b);
-    for (uint32_t k = triangleStart_[bandIndex]; k < triangleStart_[bandIndex + 1]; ++k) {
-        stats.trianglePixels += FillTriangle(target, band, triangles_[triangleItems_[k]]);
+    const size_t index = static_cast<size_t>(b);
+    const bool models = triangleStart_[index] != triangleStart_[index + 1];
+    for (uint32_t k = triangleStart_[index]; k < triangleStart_[index + 1]; ++k) {
+        stats.trianglePixels += FillTriangle(target, triangles_[triangleItems_[k]]);
     }
     // The nearest depth of each row, so sprites in front of all of a row
     // skip the per-pixel test.
     float rowDepth[BAND_ROWS];
     for (int y = band.first; y < band.end; ++y) {
-        float nearest = FLT_MAX;
-        if (triangleStart_[bandIndex] != triangleStart_[bandIndex + 1]) {
-            const float* row = depth_.data() + static_cast<size_t>(y) * width_;
-            nearest = *std::min_element(row, row + width_);
-        }
-        rowDepth[y - band.first] = nearest;
+        const float* row = target.DepthRow(y);
+        rowDepth[y - band.first] = models ? *std::min_element(row, row + width_) : FLT_MAX;
     }
-    for (uint32_t k = spriteStart_[bandIndex]; k < spriteStart_[bandIndex + 1]; ++k) {
-        stats.spritePixels += FillSprite(target, band, setups_[spriteItems_[k]], rowDepth, fill_);
+    for (uint32_t k = spriteStart_[index]; k < spriteStart_[index + 1]; ++k) {
+        stats.spritePixels += FillSprite(target, setups_[spriteItems_[k]], rowDepth, fill_);
     }
-    std::transform(colour_.begin() + from, colour_.begin() + to, finished_.begin() + from,
-                   [](const Rgba& colour) { return Pack(colour); });
+    PackRow(buffers.colour.data(), finished_.data() + static_cast<size_t>(band.first) * width_,
+            pixels);
 }
 
 bool Renderer::Project(const float world[3], float* x, float* y, float* depth) const {

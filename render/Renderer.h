@@ -88,8 +88,8 @@ public:
     void Reset();
 
 private:
-    static void FillBand(void* self, int band);
-    void FillBand(int band);
+    static void FillBand(void* self, int band, int slot);
+    void FillBand(int band, int slot);
     // Sprites set up and every draw listed under the bands it touches;
     // false when there is no memory for it.
     bool PrepareBands();
@@ -99,8 +99,6 @@ private:
     int height_ = 0;
     uint32_t background_;
     SpriteFill fill_ = SpriteFill::TEXTURED;
-    std::vector<Rgba> colour_;  // the picture being drawn
-    std::vector<float> depth_;
     std::vector<uint32_t> finished_;  // the last finished picture
     FrameStats stats_;
 
@@ -120,6 +118,13 @@ private:
     std::vector<uint32_t> triangleStart_, triangleItems_;
     std::vector<uint32_t> spriteStart_, spriteItems_;
     std::vector<FrameStats> bandStats_;
+    // Colour and depth of the band each thread is drawing, by the pool's
+    // thread slot: a band's worth of rows, which stays in the core's cache.
+    struct BandBuffers {
+        std::vector<Rgba> colour;
+        std::vector<float> depth;
+    };
+    std::vector<BandBuffers> bandBuffers_;
 
     WorkerPool pool_;
 };

@@ -40,6 +40,9 @@ struct SpriteSetup {
     float c, s;              // cosine and sine of the turn
     float reach;             // half the side of the turned square's box
     float scale;             // padded texels per pixel
+    float ds, dt;            // texel coordinates' steps per pixel to the right
+    float cellS, cellT;      // pixels per texel along s and t: 1 / |ds|, 1 / |dt|; FLT_MAX for 0
+    bool perCell;            // magnified enough to be filled a texel cell at a time
     bool disc;               // the texture stays within the inscribed disc
     int y0, y1;              // rows, within the target
 };
@@ -48,11 +51,11 @@ struct SpriteSetup {
 bool SetUpSprite(const View& view, int width, int height, const SpriteJob& sprite,
                  const ShaderTexture& texture, SpriteSetup* out);
 
-// Blends the sprite's rows within the band over the target. `rowDepth[i]`
-// is the nearest depth in row band.first + i: rows the sprite lies in front
+// Blends the sprite's rows within the target's band over it. `rowDepth[i]`
+// is the nearest depth in the band's row i: rows the sprite lies in front
 // of skip the per-pixel depth test. Gives the number of pixels covered.
-uint64_t FillSprite(const Target& target, const Band& band, const SpriteSetup& sprite,
-                    const float* rowDepth, SpriteFill fill);
+uint64_t FillSprite(const Target& target, const SpriteSetup& sprite, const float* rowDepth,
+                    SpriteFill fill);
 
 }  // namespace render
 

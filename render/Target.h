@@ -1,8 +1,9 @@
-// The picture being drawn as the rasterisers see it: colour and depth per
-// pixel, and the band of rows one task fills. Internal to the renderer.
+// The picture being drawn as the rasterisers see it: the colour and depth
+// of the band of rows that one task fills. Internal to the renderer.
 #ifndef RENDER_TARGET_H
 #define RENDER_TARGET_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "render/FloorCeil.h"
@@ -10,22 +11,30 @@
 
 namespace render {
 
-// Colour and view depth per pixel, rows top to bottom. Colour is kept in
-// floats while the picture is drawn, so blending rounds only once, when the
-// finished picture is packed to 0xAARRGGBB.
-struct Target {
-    int width;
-    int height;
-    Rgba* colour;
-    float* depth;
-};
-
-// Rows first..end-1 of the target. Every pixel's value depends only on its
+// Rows first..end-1 of the picture. Every pixel's value depends only on its
 // own position and the frame's draws, never on the band it falls in, so any
 // split into bands gives the same picture.
 struct Band {
     int first;
     int end;
+};
+
+// Colour and view depth of one band's pixels, its rows top to bottom, in a
+// picture `width` pixels wide. Colour is kept in floats while the picture is
+// drawn, so blending rounds only once, when the finished picture is packed
+// to 0xAARRGGBB.
+struct Target {
+    int width;
+    Band band;
+    Rgba* colour;  // row band.first first
+    float* depth;
+
+    Rgba* ColourRow(int y) const {
+        return colour + static_cast<size_t>(y - band.first) * static_cast<size_t>(width);
+    }
+    float* DepthRow(int y) const {
+        return depth + static_cast<size_t>(y - band.first) * static_cast<size_t>(width);
+    }
 };
 
 // First and last pixel whose centre lies within [low, high], clipped to

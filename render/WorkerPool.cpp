@@ -25,7 +25,7 @@ void WorkerPool::Resize(int count) {
     try {
         threads_.reserve(static_cast<size_t>(count > 0 ? count : 0));
         for (int i = 0; i < count; ++i) {
-            threads_.emplace_back(&WorkerPool::Work, this, generation_);
+            threads_.emplace_back(&WorkerPool::Work, this, i + 1, generation_);
         }
     } catch (const std::exception&) {
         // No more threads (or no memory for them): the ones started serve.
@@ -38,7 +38,7 @@ void WorkerPool::Run(int count, Task task, void* context) {
     }
     if (threads_.empty()) {
         for (int i = 0; i < count; ++i) {
-            task(context, i);
+            task(context, i, 0);
         }
         return;
     }
@@ -52,24 +52,24 @@ void WorkerPool::Run(int count, Task task, void* context) {
         ++generation_;
     }
     wake_.notify_all();
-    TakeTasks();
+    TakeTasks(0);
     std::unique_lock<std::mutex> lock(mutex_);
     idle_.wait(lock, [this] { return busy_ == 0; });
 }
 
-void WorkerPool::TakeTasks() {
+void WorkerPool::TakeTasks(int slot) {
     for (;;) {
         const int index = next_.fetch_add(1, std::memory_order_relaxed);
         if (index >= count_) {
             return;
         }
-        task_(context_, index);
+        task_(context_, index, slot);
     }
 }
 
 // `seen` is the generation at the start, so a job posted before the thread
 // first takes the lock is still its to join.
-void WorkerPool::Work(unsigned seen) {
+void WorkerPool::Work(int slot, unsigned seen) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
@@ -78,7 +78,7 @@ void WorkerPool::Work(unsigned seen) {
         }
         seen = generation_;
         lock.unlock();
-        TakeTasks();
+        TakeTasks(slot);
         lock.lock();
         if (--busy_ == 0) {
             idle_.notify_one();

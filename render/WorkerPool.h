@@ -15,7 +15,9 @@ namespace render {
 class WorkerPool {
 public:
     // Task i of a job: called once for each i in 0..count-1, on any thread.
-    using Task = void (*)(void* context, int index);
+    // `slot` names the thread, 0 for the caller and 1..Workers() for the
+    // workers, so a task may use memory of that thread's own.
+    using Task = void (*)(void* context, int index, int slot);
 
     WorkerPool() = default;
     ~WorkerPool();
@@ -33,9 +35,9 @@ public:
     void Run(int count, Task task, void* context);
 
 private:
-    void Work(unsigned seen);
+    void Work(int slot, unsigned seen);
     // Takes tasks of the current job until none is left.
-    void TakeTasks();
+    void TakeTasks(int slot);
 
     std::vector<std::thread> threads_;
     std::mutex mutex_;
