@@ -26,7 +26,8 @@ namespace {
 const char* const PROGRAM = "explode-preview";
 const int EXIT_BAD_INPUT = 2;
 
-// The module beside this program wins over the one of the build it came from.
+// The module beside this program; else its bare name, which the system's
+// loader looks for on its own search path.
 std::string DefaultModulePath() {
     std::string folder = hostkit::ExecutableFolder();
     if (!folder.empty()) {
