@@ -25,17 +25,19 @@ int BandCount(int height) {
     return (height + BAND_ROWS - 1) / BAND_ROWS;
 }
 
-// Lists item i under every band from firstRow(i) / BAND_ROWS to
-// lastRow(i) / BAND_ROWS, in item order.
+// Lists item i under every band from its first row / BAND_ROWS to its last
+// row / BAND_ROWS, in item order, and adds its cost to each band's.
 template <typename Rows>
 void ListByBand(size_t items, int bands, Rows rows, std::vector<uint32_t>* start,
-                std::vector<uint32_t>* listed) {
+                std::vector<uint32_t>* listed, std::vector<float>* cost) {
     start->assign(static_cast<size_t>(bands) + 1, 0);
     for (size_t i = 0; i < items; ++i) {
         int first, last;
-        rows(i, &first, &last);
+        float itemCost;
+        rows(i, &first, &last, &itemCost);
         for (int b = first / BAND_ROWS; b <= last / BAND_ROWS; ++b) {
             ++(*start)[static_cast<size_t>(b) + 1];
+            (*cost)[static_cast<size_t>(b)] += itemCost;
         }
     }
     for (int b = 0; b < bands; ++b) {
@@ -45,7 +47,8 @@ void ListByBand(size_t items, int bands, Rows rows, std::vector<uint32_t>* start
     std::vector<uint32_t>& next = *start;  // advanced per band below, then restored
     for (size_t i = 0; i < items; ++i) {
         int first, last;
-        rows(i, &first, &last);
+        float itemCost;
+        rows(i, &first, &last, &itemCost);
         for (int b = first / BAND_ROWS; b <= last / BAND_ROWS; ++b) {
             (*listed)[next[static_cast<size_t>(b)]++] = static_cast<uint32_t>(i);
         }
@@ -175,20 +178,33 @@ bool Renderer::PrepareBands() {
             }
         }
         const int bands = BandCount(height_);
+        // A band's cost, roughly: the widths of the draws over it, a model's
+        // pixel counted twice a sprite's.
+        bandCost_.assign(static_cast<size_t>(bands), 0.0f);
         ListByBand(
             triangles_.size(), bands,
-            [this](size_t i, int* first, int* last) {
+            [this](size_t i, int* first, int* last, float* cost) {
                 *first = triangles_[i].y0;
                 *last = triangles_[i].y1;
+                *cost = 2.0f * static_cast<float>(triangles_[i].x1 - triangles_[i].x0 + 1);
             },
-            &triangleStart_, &triangleItems_);
+            &triangleStart_, &triangleItems_, &bandCost_);
         ListByBand(
             setups_.size(), bands,
-            [this](size_t i, int* first, int* last) {
+            [this](size_t i, int* first, int* last, float* cost) {
                 *first = setups_[i].y0;
                 *last = setups_[i].y1;
+                *cost = std::min(2.0f * setups_[i].reach, static_cast<float>(width_));
             },
-            &spriteStart_, &spriteItems_);
+            &spriteStart_, &spriteItems_, &bandCost_);
+        // The dearest bands go first, so the last to finish are cheap ones.
+        bandOrder_.resize(static_cast<size_t>(bands));
+        for (int b = 0; b < bands; ++b) {
+            bandOrder_[static_cast<size_t>(b)] = b;
+        }
+        std::stable_sort(bandOrder_.begin(), bandOrder_.end(), [this](int a, int b) {
+            return bandCost_[static_cast<size_t>(a)] > bandCost_[static_cast<size_t>(b)];
+        });
         bandStats_.assign(static_cast<size_t>(bands), FrameStats());
         bandBuffers_.resize(static_cast<size_t>(Threads()));
         const size_t bandPixels =
@@ -228,8 +244,9 @@ void Renderer::EndFrame() {
     triangles_.clear();
 }
 
-void Renderer::FillBand(void* self, int band, int slot) {
-    static_cast<Renderer*>(self)->FillBand(band, slot);
+void Renderer::FillBand(void* self, int task, int slot) {
+    Renderer* renderer = static_cast<Renderer*>(self);
+    renderer->FillBand(renderer->bandOrder_[static_cast<size_t>(task)], slot);
 }
 
 // Only this band's rows of the picture are written, so bands run in parallel.

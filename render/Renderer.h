@@ -88,7 +88,7 @@ public:
     void Reset();
 
 private:
-    static void FillBand(void* self, int band, int slot);
+    static void FillBand(void* self, int task, int slot);
     void FillBand(int band, int slot);
     // Sprites set up and every draw listed under the bands it touches;
     // false when there is no memory for it.
@@ -118,6 +118,8 @@ private:
     std::vector<uint32_t> triangleStart_, triangleItems_;
     std::vector<uint32_t> spriteStart_, spriteItems_;
     std::vector<FrameStats> bandStats_;
+    std::vector<float> bandCost_;
+    std::vector<int> bandOrder_;  // bands in the order the threads take them
     // Colour and depth of the band each thread is drawing, by the pool's
     // thread slot: a band's worth of rows, which stays in the core's cache.
     struct BandBuffers {
