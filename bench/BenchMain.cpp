@@ -60,6 +60,7 @@ public:
             row.run_name.min_warmup_time.clear();
             row.run_name.iterations.clear();
             row.run_name.repetitions.clear();
+            row.run_name.time_type.clear();
             rows_.push_back(row);
             if (!run.error_occurred) {
                 bench::Result& result = results_[ShortName(run)];

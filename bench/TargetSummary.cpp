@@ -1,6 +1,8 @@
 // Ratios against the targets, printed after the table: math kiv / GLM at most
 // 1; frame / (1.5 x floor + bare host calls) at most 1; the cost per entity at
-// 100 000 and 1 000 000 entities over that at 1 000, near 1.
+// 100 000 and 1 000 000 entities over that at 1 000, near 1; the renderer on
+// every core at least 8 times as fast as on one (16 cores), a sprite pixel
+// within 3 times the floor's, and an editor's picture well under 10 ms.
 #include "bench/TargetSummary.h"
 
 #include <stdarg.h>
@@ -18,6 +20,10 @@ const char* const MATH_OPERATIONS[] = {
 };
 const char* const BRANCHES[] = {"sprite", "model_fixed", "model_facing"};
 const char* const SIZES[] = {"1000", "100000", "1000000"};
+const char* const EXAMPLES[] = {"fireball", "smoke", "flash", "shockwave", "debris"};
+const double RENDER_SPEEDUP = 8.0;  // on 16 cores
+const double SPRITE_FLOOR_ALLOWANCE = 3.0;
+const double EDITOR_WAIT_MS = 10.0;
 // Repeated runs on this kind of machine differ by a few per cent; a ratio
 // that close to the target is a draw, not a miss.
 const double NOISE = 0.05;
@@ -101,6 +107,45 @@ void PrintTargets(const Results& results, std::ostream& out) {
                 Line("  scale %-12s %-8s per entity at 100k / 1k = %5.2f, 1M / 1k = %5.2f", branch,
                      loop, Counter(*middle, loop) / base, Counter(*large, loop) / base));
         }
+    }
+    if (const Result* threads = Find(results, "Render/threads/smoke_50")) {
+        const double speedup = Counter(*threads, "speedup");
+        const double count = Counter(*threads, "threads");
+        lines.push_back(Line(
+            "  render threads  smoke_50  1 thread / %.0f threads = %5.2f  (%.2f ms / "
+            "%.2f ms per frame)  %s",
+            count, speedup, Counter(*threads, "one_thread_ms"), Counter(*threads, "all_cores_ms"),
+            count < 16.0                ? "(the target is for 16 cores)"
+            : speedup >= RENDER_SPEEDUP ? "met"
+                                        : "MISSED"));
+    }
+    for (const char* example : EXAMPLES) {
+        const Result* core = Find(results, std::string("Render/one_core/") + example);
+        if (core == nullptr) {
+            continue;
+        }
+        const double ratio = Counter(*core, "floor_ratio");
+        if (ratio >= 0.0) {
+            lines.push_back(
+                Line("  render one core %-9s sprite pixel / floor = %5.2f  (%.2f ns / "
+                     "%.2f ns)  %s",
+                     example, ratio, Counter(*core, "ns_per_sprite_px"),
+                     Counter(*core, "floor_ns_per_px"),
+                     Verdict(ratio / SPRITE_FLOOR_ALLOWANCE).c_str()));
+        } else if (Counter(*core, "ns_per_triangle_px") >= 0.0) {
+            lines.push_back(Line("  render one core %-9s %.2f ns per model pixel (no sprites)",
+                                 example, Counter(*core, "ns_per_triangle_px")));
+        }
+    }
+    for (const char* example : EXAMPLES) {
+        const Result* editor = Find(results, std::string("Render/editor_frame/") + example);
+        if (editor == nullptr) {
+            continue;
+        }
+        const double wait = Counter(*editor, "wait_ms");
+        lines.push_back(Line("  render editor   %-9s %5.2f ms per picture, slowest %.2f ms  %s",
+                             example, wait, Counter(*editor, "slowest_ms"),
+                             Verdict(wait / EDITOR_WAIT_MS).c_str()));
     }
     if (lines.empty()) {
         return;
