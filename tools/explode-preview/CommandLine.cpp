@@ -119,6 +119,9 @@ void AddOptions(CLI::App& app, PreviewSettings& settings, OutputOptions& outputs
     app.add_option("--box", texts.box, "Edge lengths of the scatter box around the origin")
         ->type_name("W,H,D")
         ->capture_default_str();
+    app.add_option("--threads", settings.threads,
+                   "Threads that draw each frame; 0: one per core, 1: no worker threads")
+        ->capture_default_str();
     app.add_option("-o,--sheet", outputs.sheetPath, "Contact sheet PNG; - for standard output")
         ->type_name("FILE.png")
         ->default_str("out/<effect>.png");
