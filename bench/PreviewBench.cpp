@@ -1,6 +1,6 @@
 // Speed of the preview: an example effect run at 256x256 for 60 frames and
 // turned into its contact sheet and GIF, the same scene the tests and the
-// tool use. One core; the host and renderer are single-threaded.
+// tool use. One core: the renderer draws on the calling thread alone.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -18,6 +18,7 @@ preview::PreviewSettings ExampleSettings(const char* example) {
     settings.height = 256;
     settings.fps = 60;
     settings.lengthMs = 59 * 16;  // frames at 0, 16, ..., 944 ms: 60 of them
+    settings.threads = 1;
     return settings;
 }
 
