@@ -204,10 +204,14 @@ std::vector<DrawCall> CaptureDraws(const std::unordered_map<kivQEntityRef*, int>
 
 Image CapturePicture(const PreviewSettings& settings) {
     const std::vector<uint32_t>& pixels = ref::RenderPixels();
-    Image picture(settings.width, settings.height, settings.background | 0xFF000000u);
-    if (pixels.size() == picture.pixels.size()) {
-        picture.pixels = pixels;
+    if (pixels.size() != (size_t)settings.width * (size_t)settings.height) {
+        return Image(settings.width, settings.height, settings.background | 0xFF000000u);
     }
+    // The renderer's picture as it is, without filling a blank one first.
+    Image picture;
+    picture.width = settings.width;
+    picture.height = settings.height;
+    picture.pixels = pixels;
     return picture;
 }
 
