@@ -1,11 +1,20 @@
 // The pool's hand-over: a job is posted under the lock with a new
 // generation, each worker takes tasks through one atomic counter, and the
-// last worker to finish wakes the caller, who then sees all their writes.
+// caller sees the count of busy workers fall to 0 (or is woken by the last
+// of them), and with it all their writes.
 #include "render/WorkerPool.h"
 
 #include <system_error>
 
 namespace render {
+namespace {
+
+// Looks at the busy count, about a millisecond's worth, before the caller
+// sleeps: a job's last tasks end within about one task's time, and being
+// woken costs as long again.
+const int AWAKE_CHECKS = 1 << 20;
+
+}  // namespace
 
 WorkerPool::~WorkerPool() {
     Resize(0);
@@ -48,13 +57,18 @@ void WorkerPool::Run(int count, Task task, void* context) {
         context_ = context;
         count_ = count;
         next_.store(0, std::memory_order_relaxed);
-        busy_ = static_cast<int>(threads_.size());
+        busy_.store(static_cast<int>(threads_.size()), std::memory_order_relaxed);
         ++generation_;
     }
     wake_.notify_all();
     TakeTasks(0);
+    for (int check = 0; check < AWAKE_CHECKS; ++check) {
+        if (busy_.load(std::memory_order_acquire) == 0) {
+            return;
+        }
+    }
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return busy_ == 0; });
+    idle_.wait(lock, [this] { return busy_.load(std::memory_order_acquire) == 0; });
 }
 
 void WorkerPool::TakeTasks(int slot) {
@@ -80,7 +94,7 @@ void WorkerPool::Work(int slot, unsigned seen) {
         lock.unlock();
         TakeTasks(slot);
         lock.lock();
-        if (--busy_ == 0) {
+        if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             idle_.notify_one();
         }
     }

@@ -45,13 +45,16 @@ private:
     std::condition_variable idle_;  // the last worker left the job
     // Guarded by mutex_:
     unsigned generation_ = 0;  // counts the jobs posted
-    int busy_ = 0;             // workers not yet done with the current job
     bool stopping_ = false;
     Task task_ = nullptr;
     void* context_ = nullptr;
     int count_ = 0;
     // The next task to take; read and advanced without the lock.
     std::atomic<int> next_{0};
+    // Workers not yet done with the current job: lowered under the lock, so
+    // that a caller asleep on idle_ is woken, and read without it by a
+    // caller still waiting awake.
+    std::atomic<int> busy_{0};
 };
 
 }  // namespace render
