@@ -63,7 +63,8 @@ double DrawAll(const bench::ReplayScene& scene, render::Renderer* renderer) {
 }
 
 // The smoke example's 50 scattered events: each iteration draws the frames
-// on one thread, then on every core.
+// on one thread, then on every core, one after the other as the preview
+// draws them (frame by frame the workers would sleep between pictures).
 void BM_Threads(benchmark::State& state) {
     const bench::ReplayScene scene = bench::RecordScene("smoke", 50, FRAMES);
     render::Renderer one;
@@ -196,7 +197,7 @@ void BM_EditorFrame(benchmark::State& state, const char* example) {
 void RegisterAll() {
     benchmark::RegisterBenchmark("Render/threads/smoke_50", BM_Threads)
         ->UseManualTime()
-        ->Iterations(4)
+        ->Iterations(8)
         ->Unit(benchmark::kMillisecond);
     for (const char* example : EXAMPLES) {
         benchmark::RegisterBenchmark((std::string("Render/one_core/") + example).c_str(),
