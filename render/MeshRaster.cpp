@@ -4,6 +4,7 @@
 // row, so bands may fill a triangle in any order.
 #include "render/MeshRaster.h"
 
+#include <float.h>
 #include <math.h>
 #include <string.h>
 
@@ -174,10 +175,12 @@ bool ShadeTriangle(const View& view, const float* p0, const float* p1, const flo
 // start + i * step, kept where it is nearer than what the row holds. Four
 // at a time, without a branch on the depth test, whose outcome changes
 // wherever the model overlaps itself; the lanes past the end are read and
-// written back as they were (the buffers are padded for them).
-void FillSpan(Rgba* colour, float* depth, int count, float start, float step, const Rgba& value) {
+// written back as they were (the buffers are padded for them). Gives the
+// nearest depth kept, FLT_MAX for none.
+float FillSpan(Rgba* colour, float* depth, int count, float start, float step, const Rgba& value) {
     const Lanes offsets = {0.0f, 1.0f, 2.0f, 3.0f};
     const Lanes colourLanes = {value.r, value.g, value.b, value.a};
+    Lanes nearest = {FLT_MAX, FLT_MAX, FLT_MAX, FLT_MAX};
     for (int i = 0; i < count; i += 4) {
         const Lanes at = offsets + static_cast<float>(i);
         const Lanes invDepth = start + at * step;
@@ -187,6 +190,7 @@ void FillSpan(Rgba* colour, float* depth, int count, float start, float step, co
         const Mask take = (at < static_cast<float>(count)) & (invDepth > 0.0f) & (near < held);
         const Lanes kept = Select(take, near, held);
         memcpy(depth + i, &kept, sizeof kept);
+        nearest = Select(take & (near < nearest), near, nearest);
         for (int k = 0; k < 4; ++k) {
             Lanes pixel;
             memcpy(&pixel, &colour[i + k], sizeof pixel);
@@ -194,6 +198,7 @@ void FillSpan(Rgba* colour, float* depth, int count, float start, float step, co
             memcpy(&colour[i + k], &pixel, sizeof pixel);
         }
     }
+    return std::min(std::min(nearest[0], nearest[1]), std::min(nearest[2], nearest[3]));
 }
 
 }  // namespace
@@ -249,7 +254,7 @@ void ProjectMesh(const View& view, int width, int height, const Mesh& mesh, cons
     }
 }
 
-uint64_t FillTriangle(const Target& target, const ScreenTriangle& triangle) {
+uint64_t FillTriangle(const Target& target, const ScreenTriangle& triangle, float* rowDepth) {
     const ScreenTriangle& t = triangle;
     const int first = std::max(t.y0, target.band.first);
     const int last = std::min(t.y1, target.band.end - 1);
@@ -276,8 +281,10 @@ uint64_t FillTriangle(const Target& target, const ScreenTriangle& triangle) {
             ((ea + from * t.step[0]) * t.invDepth[0] + (eb + from * t.step[1]) * t.invDepth[1] +
              (ec + from * t.step[2]) * t.invDepth[2]) *
             t.invArea;
-        FillSpan(colourRow + low, depthRow + low, high - low + 1, invDepth, t.stepInvDepth,
-                 t.colour);
+        const float nearest = FillSpan(colourRow + low, depthRow + low, high - low + 1, invDepth,
+                                       t.stepInvDepth, t.colour);
+        float& row = rowDepth[y - target.band.first];
+        row = std::min(row, nearest);
     }
     return tested;
 }

@@ -50,9 +50,10 @@ void ProjectMesh(const View& view, int width, int height, const Mesh& mesh, cons
 // unchanged: the target's buffers hold this many more after the last row.
 constexpr int ROW_PADDING = 3;
 
-// Fills the triangle's rows within the target's band; gives the number of
-// pixels depth-tested.
-uint64_t FillTriangle(const Target& target, const ScreenTriangle& triangle);
+// Fills the triangle's rows within the target's band, and lowers
+// `rowDepth[i]`, the nearest depth in the band's row i, to what it wrote
+// there; gives the number of pixels depth-tested.
+uint64_t FillTriangle(const Target& target, const ScreenTriangle& triangle, float* rowDepth);
 
 }  // namespace render
 

@@ -260,16 +260,12 @@ void Renderer::FillBand(int b, int slot) {
     FrameStats& stats = bandStats_[static_cast<size_t>(b)];
 
     const size_t index = static_cast<size_t>(b);
-    const bool models = triangleStart_[index] != triangleStart_[index + 1];
-    for (uint32_t k = triangleStart_[index]; k < triangleStart_[index + 1]; ++k) {
-        stats.trianglePixels += FillTriangle(target, triangles_[triangleItems_[k]]);
-    }
     // The nearest depth of each row, so sprites in front of all of a row
     // skip the per-pixel test.
     float rowDepth[BAND_ROWS];
-    for (int y = band.first; y < band.end; ++y) {
-        const float* row = target.DepthRow(y);
-        rowDepth[y - band.first] = models ? *std::min_element(row, row + width_) : FLT_MAX;
+    std::fill(rowDepth, rowDepth + BAND_ROWS, FLT_MAX);
+    for (uint32_t k = triangleStart_[index]; k < triangleStart_[index + 1]; ++k) {
+        stats.trianglePixels += FillTriangle(target, triangles_[triangleItems_[k]], rowDepth);
     }
     for (uint32_t k = spriteStart_[index]; k < spriteStart_[index + 1]; ++k) {
         stats.spritePixels += FillSprite(target, setups_[spriteItems_[k]], rowDepth, fill_);
