@@ -22,8 +22,7 @@ kivObjClass* Applied(const hostkit::EffectFile& effect, std::string* error) {
     kivObjClass* objClass = CreateObjClass();
     FUZZ_CHECK(objClass != nullptr, "no class");
     objClass->Setup("explosion", "", effect.module.c_str(), nullptr);
-    std::vector<std::string> notes;
-    if (!hostkit::ApplyEffect(objClass, effect, error, &notes)) {
+    if (!hostkit::ApplyEffect(objClass, effect, error)) {
         delete objClass;
         return nullptr;
     }

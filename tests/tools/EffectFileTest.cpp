@@ -37,6 +37,7 @@ struct GoodCase {
 };
 
 TEST_F(EffectFileRead, AcceptedForms) {
+    const std::string longest(255, 'm');
     const std::vector<GoodCase> cases = {
         {"header, comment, module, value",
          std::string(HEADER) + "// a small flash\nmodule = cusExplode\nduration = 300", "duration",
@@ -57,6 +58,7 @@ TEST_F(EffectFileRead, AcceptedForms) {
         {"names ignore case", "DURATION = 12", "duration", "12"},
         {"colour bytes with extra blanks", "color =  1   2 3\t4", "color", "1 2 3 4"},
         {"printf's special floats", "size = -inf\ngrow_from = nan", "size", "-inf"},
+        {"the longest text", "model = " + longest, "model", longest.c_str()},
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.label);
@@ -110,6 +112,10 @@ TEST_F(EffectFileRead, BadLinesNameFileLineAndText) {
         {pre + "\r\nDuration = 5\r\n",
          "fx.txt:5: 'Duration' set twice (first on line 3): Duration = 5"},
         {pre + std::string("shader = a\0b", 12), "fx.txt:4: zero byte in line: shader = a?b"},
+        // Cut, the model path would name another file.
+        {pre + "model = " + std::string(256, 'm'),
+         "fx.txt:4: a text of 256 characters does not fit: at most 255: model = " +
+             std::string(120 - 8, 'm') + "..."},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.error);

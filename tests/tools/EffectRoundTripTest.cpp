@@ -43,7 +43,7 @@ struct ExplosionCase {
 };
 
 TEST_F(EffectRoundTrip, EveryExplosionParameter) {
-    const std::string longText(300, 'x');
+    const std::string longText(255, 'x');  // the longest a text may be
     const std::vector<ExplosionCase> cases = {
         {"defaults after Create", true, {}},
         {"defaults in registration order", false, {}},

@@ -78,8 +78,7 @@ void LoadClass(const PreviewSettings& settings, Session* session) {
     }
 }
 
-void Configure(const PreviewSettings& settings, kivObjClass* objClass,
-               std::vector<std::string>* warnings) {
+void Configure(const PreviewSettings& settings, kivObjClass* objClass) {
     hostkit::EffectFile effect;
     std::string error;
     if (!settings.effectPath.empty() &&
@@ -88,7 +87,7 @@ void Configure(const PreviewSettings& settings, kivObjClass* objClass,
     }
     objClass->Setup(EffectName(settings.effectPath).c_str(), settings.effectPath.c_str(),
                     effect.module.c_str(), nullptr);
-    if (!hostkit::ApplyEffect(objClass, effect, &error, warnings)) {
+    if (!hostkit::ApplyEffect(objClass, effect, &error)) {
         throw InputError(error);
     }
     for (const std::string& line : settings.overrides) {
@@ -103,10 +102,6 @@ void Configure(const PreviewSettings& settings, kivObjClass* objClass,
         hostkit::ParamWrite written = hostkit::WriteParam(objClass, name, line.substr(equals + 1));
         if (!written.ok) {
             throw InputError("--set " + line + ": " + written.error);
-        }
-        if (written.cut) {
-            warnings->push_back("--set " + name + ": text cut to " +
-                                std::to_string(hostkit::MAX_TEXT_LENGTH) + " characters");
         }
     }
 }
@@ -276,7 +271,7 @@ Preview RunPreview(const PreviewSettings& settings, const ProgressFunction& prog
     Session session;
     LoadClass(settings, &session);
     kivObjClass* objClass = session.objClass;
-    Configure(settings, objClass, &preview.warnings);
+    Configure(settings, objClass);
     objClass->Create();
     objClass->AddRef();
     session.referenced = true;

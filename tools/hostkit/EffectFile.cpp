@@ -169,8 +169,7 @@ bool ReadEffectFile(const std::string& path, EffectFile* out, std::string* error
     return ParseEffectText(text, path, out, error);
 }
 
-bool ApplyEffect(kivObjClass* objClass, const EffectFile& effect, std::string* error,
-                 std::vector<std::string>* notes) {
+bool ApplyEffect(kivObjClass* objClass, const EffectFile& effect, std::string* error) {
     std::map<kivParam*, int> firstLine;
     for (const EffectSetting& setting : effect.settings) {
         kivParam* record = objClass->GetParam(setting.name.c_str());
@@ -197,11 +196,6 @@ bool ApplyEffect(kivObjClass* objClass, const EffectFile& effect, std::string* e
         if (!written.ok) {
             *error = LineMessage(effect.path, setting.line, written.error, setting.text);
             return false;
-        }
-        if (written.cut && notes != nullptr) {
-            notes->push_back(LineMessage(
-                effect.path, setting.line,
-                "text cut to " + std::to_string(MAX_TEXT_LENGTH) + " characters", setting.text));
         }
     }
     return true;

@@ -39,9 +39,8 @@ bool ReadEffectFile(const std::string& path, EffectFile* out, std::string* error
 // value that does not parse or name set twice, with "path:line: why: text".
 // A commented-out line empties a text parameter of that name; for other
 // types, and names the class does not have, it is an ordinary comment.
-// Texts cut to their longest length add a "path:line: ..." note.
-bool ApplyEffect(kivObjClass* objClass, const EffectFile& effect, std::string* error,
-                 std::vector<std::string>* notes = nullptr);
+// A text longer than its variable holds is such a value.
+bool ApplyEffect(kivObjClass* objClass, const EffectFile& effect, std::string* error);
 
 }  // namespace hostkit
 

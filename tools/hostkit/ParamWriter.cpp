@@ -123,8 +123,11 @@ ParamWrite WriteParam(kivObjClass* objClass, kivParam* record, const std::string
     uint32_t color = 0;
     bool parsed = false;
     if (type == PARAM_STRING) {
-        result.cut = text.size() > MAX_TEXT_LENGTH;
-        parsed = true;
+        parsed = text.size() <= MAX_TEXT_LENGTH;
+        if (!parsed) {
+            result.error = "a text of " + std::to_string(text.size()) +
+                           " characters does not fit: at most " + std::to_string(MAX_TEXT_LENGTH);
+        }
     } else if (type == PARAM_INT) {
         parsed = ParsePieces(text, ints, 1, "an integer", &result.error);
     } else if (type == PARAM_FLOAT) {
@@ -152,10 +155,9 @@ ParamWrite WriteParam(kivObjClass* objClass, kivParam* record, const std::string
         return result;
     }
     if (type == PARAM_STRING) {
-        size_t length = result.cut ? MAX_TEXT_LENGTH : text.size();
         char* target = (char*)record->data;
-        memcpy(target, text.data(), length);
-        target[length] = '\0';
+        memcpy(target, text.data(), text.size());
+        target[text.size()] = '\0';
     } else if (type == PARAM_INT || IsIntVector(type)) {
         size_t count = type == PARAM_INT ? 1 : (size_t)(type - PARAM_INT2 + 2);
         memcpy(record->data, ints, count * sizeof ints[0]);

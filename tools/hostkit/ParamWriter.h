@@ -14,13 +14,13 @@ class kivParam;
 namespace hostkit {
 
 // Longest text a PARAM_STRING variable takes: the explosion class's texts
-// hold 256 bytes, terminator included.
+// hold 256 bytes, terminator included. A longer one is refused, not cut:
+// a cut model path or shader name would name something else.
 const size_t MAX_TEXT_LENGTH = 255;
 
 struct ParamWrite {
     bool ok = false;
     std::string error;  // when not ok: why, e.g. "'abc' is not an integer"
-    bool cut = false;   // a text longer than MAX_TEXT_LENGTH was cut to it
 };
 
 // Parses `text` in the text form of the record's type (the form ToString
