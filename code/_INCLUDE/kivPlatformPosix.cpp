@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "code/_INCLUDE/kivPlatform.h"
+#include "code/_INCLUDE/kivStreamCopy.h"
 
 namespace {
 
@@ -350,19 +351,6 @@ void PosixAbandonReplace(kivReplacement* r) {
     FreeReplacement(r);
 }
 
-int CopyContents(FILE* from, FILE* to) {
-    char buffer[4096];
-    for (;;) {
-        size_t got = fread(buffer, 1, sizeof buffer, from);
-        if (got > 0 && fwrite(buffer, 1, got, to) != got) {
-            return 0;
-        }
-        if (got < sizeof buffer) {
-            return ferror(from) ? 0 : 1;
-        }
-    }
-}
-
 int PosixCopyFileReplacing(const char* from, const char* to) {
     FILE* source = fopen(from, "rb");
     if (source == nullptr) {
@@ -379,7 +367,7 @@ int PosixCopyFileReplacing(const char* from, const char* to) {
         fclose(source);
         return 0;
     }
-    int copied = CopyContents(source, copy->stream);
+    int copied = kivCopyStream(source, copy->stream);
     fclose(source);
     if (!copied) {
         PosixAbandonReplace(copy);
@@ -388,16 +376,12 @@ int PosixCopyFileReplacing(const char* from, const char* to) {
     return PosixCommitReplace(copy);
 }
 
-int PosixWriteText(FILE* file, const char* text) {
-    return fputs(text, file) >= 0 ? 1 : 0;
-}
-
 }  // namespace
 
 const kivPlatformServices kivNativePlatform = {
     PosixGlobalAllocZeroed, PosixGlobalRelease, PosixHeapAlloc,         PosixHeapFree,
     PosixPathExists,        PosixGetLocalTime,  PosixCopyFileReplacing, PosixBeginReplace,
-    PosixReplacementStream, PosixWriteText,     PosixSealReplace,       PosixCommitReplace,
+    PosixReplacementStream, kivWriteText,       PosixSealReplace,       PosixCommitReplace,
     PosixAbandonReplace,
 };
 

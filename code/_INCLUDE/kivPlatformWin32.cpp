@@ -11,6 +11,7 @@
 #include <wchar.h>
 
 #include "code/_INCLUDE/kivPlatform.h"
+#include "code/_INCLUDE/kivStreamCopy.h"
 
 namespace {
 
@@ -382,19 +383,6 @@ void Win32AbandonReplace(kivReplacement* r) {
     FreeReplacement(r);
 }
 
-int CopyContents(FILE* from, FILE* to) {
-    char buffer[4096];
-    for (;;) {
-        size_t got = fread(buffer, 1, sizeof buffer, from);
-        if (got > 0 && fwrite(buffer, 1, got, to) != got) {
-            return 0;
-        }
-        if (got < sizeof buffer) {
-            return ferror(from) ? 0 : 1;
-        }
-    }
-}
-
 // Files only: a folder is not copied, whatever the system would make of
 // it. A new copy takes the source's attributes, as the system's copy does.
 int Win32CopyFileReplacing(const char* from, const char* to) {
@@ -415,7 +403,7 @@ int Win32CopyFileReplacing(const char* from, const char* to) {
         fclose(input);
         return 0;
     }
-    int copied = CopyContents(input, copy->stream);
+    int copied = kivCopyStream(input, copy->stream);
     fclose(input);
     if (!copied) {
         Win32AbandonReplace(copy);
@@ -424,16 +412,12 @@ int Win32CopyFileReplacing(const char* from, const char* to) {
     return Win32CommitReplace(copy);
 }
 
-int Win32WriteText(FILE* file, const char* text) {
-    return fputs(text, file) >= 0 ? 1 : 0;
-}
-
 }  // namespace
 
 const kivPlatformServices kivNativePlatform = {
     Win32GlobalAllocZeroed, Win32GlobalRelease, Win32HeapAlloc,         Win32HeapFree,
     Win32PathExists,        Win32GetLocalTime,  Win32CopyFileReplacing, Win32BeginReplace,
-    Win32ReplacementStream, Win32WriteText,     Win32SealReplace,       Win32CommitReplace,
+    Win32ReplacementStream, kivWriteText,       Win32SealReplace,       Win32CommitReplace,
     Win32AbandonReplace,
 };
 

@@ -8,5 +8,7 @@ set(KIV_FRAMEWORK_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/kivModuleFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/kivQObjClass.cpp)
 # The platform seam, one source per system.
-set(KIV_PLATFORM_WIN32_SOURCE ${CMAKE_CURRENT_LIST_DIR}/kivPlatformWin32.cpp)
-set(KIV_PLATFORM_POSIX_SOURCE ${CMAKE_CURRENT_LIST_DIR}/kivPlatformPosix.cpp)
+set(KIV_PLATFORM_WIN32_SOURCE ${CMAKE_CURRENT_LIST_DIR}/kivPlatformWin32.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kivStreamCopy.cpp)
+set(KIV_PLATFORM_POSIX_SOURCE ${CMAKE_CURRENT_LIST_DIR}/kivPlatformPosix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/kivStreamCopy.cpp)
