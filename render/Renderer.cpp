@@ -5,8 +5,8 @@
 #include "render/Renderer.h"
 
 #include <float.h>
-#include <stddef.h>
 #include <math.h>
+#include <stddef.h>
 
 #include <algorithm>
 #include <thread>
