@@ -10,6 +10,7 @@
 
 #include "code/_INCLUDE/kivPlatform.h"
 #include "code/_INCLUDE/kivStreamCopy.h"
+#include "code/_INCLUDE/kivTemporaryName.h"
 
 namespace {
 
@@ -126,41 +127,21 @@ bool FollowLinks(const char* path, char* out) {
     }
 }
 
-// A different short name on every call of the process, and across
-// processes; exclusiveness comes from O_EXCL, this only avoids collisions.
-void UniqueName(char* out, size_t capacity) {
-    static unsigned long counter = 0;
-    static const char DIGITS[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    unsigned long long mixed =
-        ((unsigned long long)getpid() << 32) ^ (unsigned long long)now.tv_nsec ^
-        ((unsigned long long)now.tv_sec << 20) ^ (++counter * 0x9E3779B97F4A7C15ull);
-    mixed ^= mixed >> 29;
-    mixed *= 0xBF58476D1CE4E5B9ull;
-    mixed ^= mixed >> 32;
-    char name[16] = ".~kiv";
-    for (int i = 5; i < 13; ++i) {
-        name[i] = DIGITS[mixed % 36];
-        mixed /= 36;
-    }
-    name[13] = '\0';
-    snprintf(out, capacity, "%s", name);
-}
-
 // Creates a fresh temporary in the folder of `target`; -1 on failure.
 // `mode` is the permission the file is created with (the umask applies).
 int CreateTemporary(const char* target, mode_t mode, char* out) {
     size_t folder = FolderLength(target);
     for (int attempt = 0; attempt < NAME_TRIES; ++attempt) {
-        char name[16];
-        UniqueName(name, sizeof name);
-        if (folder + strlen(name) >= PATH_CAPACITY) {
+        if (folder + KIV_TEMPORARY_NAME_SIZE > PATH_CAPACITY) {
             errno = ENAMETOOLONG;
             return -1;
         }
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
         memcpy(out, target, folder);
-        memcpy(out + folder, name, strlen(name) + 1);
+        kivTemporaryName(((unsigned long long)getpid() << 32) ^ (unsigned long long)now.tv_nsec ^
+                             ((unsigned long long)now.tv_sec << 20),
+                         out + folder);
         int fd = open(out, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0) {
             return fd;

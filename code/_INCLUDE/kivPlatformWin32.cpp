@@ -12,6 +12,7 @@
 
 #include "code/_INCLUDE/kivPlatform.h"
 #include "code/_INCLUDE/kivStreamCopy.h"
+#include "code/_INCLUDE/kivTemporaryName.h"
 
 namespace {
 
@@ -147,27 +148,17 @@ size_t FolderLength(const wchar_t* path) {
 }
 
 // A different short name on every call, and across processes;
-// exclusiveness comes from CREATE_NEW, this only avoids collisions.
+// A fresh temporary name, widened for the system's services.
 void UniqueName(wchar_t* out) {
-    static unsigned long counter = 0;
-    static const wchar_t DIGITS[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
     LARGE_INTEGER ticks;
     QueryPerformanceCounter(&ticks);
-    unsigned long long mixed = ((unsigned long long)GetCurrentProcessId() << 32) ^
-                               (unsigned long long)ticks.QuadPart ^
-                               (++counter * 0x9E3779B97F4A7C15ull);
-    mixed ^= mixed >> 29;
-    mixed *= 0xBF58476D1CE4E5B9ull;
-    mixed ^= mixed >> 32;
-    // Two 32-bit halves, so a 32-bit build needs no 64-bit division.
-    unsigned long halves[2] = {(unsigned long)(mixed & 0xFFFFFFFFu), (unsigned long)(mixed >> 32)};
-    wcscpy(out, L".~kiv");
-    for (int i = 5; i < 13; ++i) {
-        unsigned long& half = halves[(i - 5) / 4];
-        out[i] = DIGITS[half % 36];
-        half /= 36;
+    char name[KIV_TEMPORARY_NAME_SIZE];
+    kivTemporaryName(
+        ((unsigned long long)GetCurrentProcessId() << 32) ^ (unsigned long long)ticks.QuadPart,
+        name);
+    for (size_t i = 0; i < KIV_TEMPORARY_NAME_SIZE; ++i) {
+        out[i] = (wchar_t)name[i];
     }
-    out[13] = L'\0';
 }
 
 // Opens `file` as a C stream in the mode asked for; closes it on failure.
@@ -271,7 +262,7 @@ kivReplacement* BeginReplaceWithAttributes(const char* target, int binary, DWORD
     size_t folder = FolderLength(r->target.text);
     HANDLE temporary = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < NAME_TRIES && temporary == INVALID_HANDLE_VALUE; ++attempt) {
-        wchar_t name[16];
+        wchar_t name[KIV_TEMPORARY_NAME_SIZE];
         UniqueName(name);
         if (folder + wcslen(name) >= WIDE_PATH_SIZE) {
             FreeReplacement(r);
