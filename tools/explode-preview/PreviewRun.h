@@ -54,9 +54,10 @@ struct Preview {
 // Progress report: time reached and the time the run expects to end at.
 using ProgressFunction = std::function<void(int timeMs, int endMs)>;
 
-// Runs the preview on the process's one reference host, which it resets
-// first: one run at a time. Throws InputError for settings, files, values
-// or a module that cannot be used; nothing has been drawn by then.
+// Runs the preview in a PreviewSession of its own on the process's one
+// reference host, which it resets first: one run at a time, and none while
+// a session is open (std::logic_error). Throws InputError for settings,
+// files, values or a module that cannot be used; nothing has been drawn by then.
 Preview RunPreview(const PreviewSettings& settings, const ProgressFunction& progress = nullptr);
 
 }  // namespace preview

@@ -33,6 +33,20 @@ void CheckSettings(const PreviewSettings& s) {
     Require(s.events >= 1 && s.events <= MAX_EVENTS, "events " + std::to_string(s.events) +
                                                          " is not possible: it must be 1 to " +
                                                          std::to_string(MAX_EVENTS));
+    if (!s.scheduleMs.empty()) {
+        Require(s.scheduleMs.size() == (size_t)s.events,
+                "the schedule has " + std::to_string(s.scheduleMs.size()) + " times for " +
+                    std::to_string(s.events) + " events");
+        for (size_t i = 0; i < s.scheduleMs.size(); ++i) {
+            const int at = s.scheduleMs[i];
+            Require(at >= 0 && at <= MAX_SCHEDULE_MS, "event time " + std::to_string(at) +
+                                                          " ms is not possible: it must be 0 to " +
+                                                          std::to_string(MAX_SCHEDULE_MS));
+            Require(i == 0 || at >= s.scheduleMs[i - 1],
+                    "event times must not decrease: " + std::to_string(at) + " ms follows " +
+                        std::to_string(s.scheduleMs[i - 1]) + " ms");
+        }
+    }
     Require(Finite3(s.camera.position) && Finite3(s.camera.target) && Finite3(s.camera.up),
             "camera position and target must be finite");
     Require(s.camera.position[0] != s.camera.target[0] ||
@@ -47,6 +61,14 @@ void CheckSettings(const PreviewSettings& s) {
     Require(s.threads >= 0 && s.threads <= MAX_THREADS,
             "threads " + std::to_string(s.threads) + " is not possible: it must be 0 (one per " +
                 "core) to " + std::to_string(MAX_THREADS));
+}
+
+int LastEventMs(const PreviewSettings& settings) {
+    return settings.scheduleMs.empty() ? 0 : settings.scheduleMs.back();
+}
+
+int RunLimitMs(const PreviewSettings& settings) {
+    return settings.lengthMs > 0 ? settings.lengthMs : LastEventMs(settings) + MAX_LENGTH_MS;
 }
 
 std::string EffectName(const std::string& effectPath) {

@@ -26,8 +26,10 @@ enum class EventLayout {
     Scatter,  // seeded, over a box centred on the origin
 };
 
-// Without a length, a run stops this long after the events at the latest.
+// Without a length, a run stops this long after the last event at the latest.
 const int MAX_LENGTH_MS = 10000;
+// Latest time an event may be scheduled at.
+const int MAX_SCHEDULE_MS = 3600000;
 
 struct PreviewSettings {
     std::string modulePath;              // plug-in module to load
@@ -35,16 +37,27 @@ struct PreviewSettings {
     std::vector<std::string> overrides;  // "name=value", applied after the file
     int width = 256;                     // pixels per frame
     int height = 256;
-    int fps = 30;      // frames per second; each frame lasts 1000 / fps ms (whole ms)
-    int lengthMs = 0;  // 0: until every entity is gone, at most MAX_LENGTH_MS
+    int fps = 30;  // frames per second; each frame lasts 1000 / fps ms (whole ms)
+    // Without a schedule an upper bound: the run ends sooner when every
+    // entity is gone. With one the run's exact length; events after it are
+    // not raised. 0: until every entity is gone after the last event, at
+    // most MAX_LENGTH_MS after it.
+    int lengthMs = 0;
     ref::Camera camera = DefaultCamera();
     uint32_t background = 0xFF141418;  // 0xAARRGGBB
     uint32_t seed = 1;                 // host random source and scatter layout
     int events = 1;
+    // Time each event is raised at, ms, not decreasing, one per event;
+    // empty: all at time 0. Event i of the layout is raised at the first
+    // frame whose time is not before scheduleMs[i], drawn at age 0 there.
+    std::vector<int> scheduleMs;
     EventLayout layout = EventLayout::Row;
     float spacing = 80.0f;                    // world units between events in a row
     float box[3] = {240.0f, 120.0f, 240.0f};  // scatter box edge lengths
     int threads = 0;  // threads drawing each frame; 0: one per core, 1: no worker threads
+    // The camera moved back along its viewing direction until every event
+    // and everything its explosions draw over the whole run is in view.
+    bool frameAll = false;
 
     static ref::Camera DefaultCamera() {
         ref::Camera camera;
@@ -58,8 +71,15 @@ struct PreviewSettings {
 };
 
 // Throws InputError for settings no run can honour (zero size, fps 0, a
-// negative length, no events, a negative thread count, ...).
+// negative length, no events, a negative thread count, a schedule out of
+// order, ...).
 void CheckSettings(const PreviewSettings& settings);
+
+// Time of the last event: 0 without a schedule.
+int LastEventMs(const PreviewSettings& settings);
+
+// Latest time a frame of the run may have, ms.
+int RunLimitMs(const PreviewSettings& settings);
 
 // Name of an effect for output files: the effect file's name without its
 // folder and extension, or "explosion" without a file.
