@@ -3,16 +3,22 @@
 // them could be made, and none may replace an input or another output.
 #include "tools/explode-preview/CommandLine.h"
 
+#include <signal.h>
 #include <stdio.h>
+#include <string.h>
+#include <time.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "kivVersion.h"
+#include "tools/explode-preview/Comparison.h"
+#include "tools/explode-preview/FileWatch.h"
 #include "tools/explode-preview/OptionValues.h"
 #include "tools/explode-preview/PreviewOutputs.h"
 #include "tools/explode-preview/PreviewRun.h"
@@ -70,6 +76,7 @@ struct Texts {
     std::string box = "240,120,240";
     bool noSheet = false;
     bool noGif = false;
+    ComparisonRequest comparison;
 };
 
 void AddOptions(CLI::App& app, PreviewSettings& settings, OutputOptions& outputs, Texts& texts) {
@@ -137,6 +144,18 @@ void AddOptions(CLI::App& app, PreviewSettings& settings, OutputOptions& outputs
     app.add_option("--trace", outputs.tracePath,
                    "CSV of every drawing call of every frame; - for standard output")
         ->type_name("FILE.csv");
+    app.add_option("--variant", texts.comparison.variants,
+                   "A column beside the run as set with these values applied after it, e.g. "
+                   "--variant size=40,grow=2 (repeatable)")
+        ->type_name("NAME=VALUE[,...]")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--compare", texts.comparison.compared,
+                   "A column with this effect file instead, the --set values applied to it too "
+                   "(repeatable)")
+        ->type_name("OTHER.txt")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--cells", outputs.cells, "Frames on the contact sheet; 0: every frame")
         ->capture_default_str();
     app.add_option("--columns", outputs.columns, "Columns of the contact sheet")
@@ -173,12 +192,197 @@ void Complete(const Texts& texts, PreviewSettings& settings, OutputOptions& outp
     }
 }
 
+void Warn(const std::vector<std::string>& warnings, const std::string& prefix) {
+    for (const std::string& warning : warnings) {
+        fprintf(stderr, "%s: warning: %s%s\n", PROGRAM, prefix.c_str(), OneLine(warning).c_str());
+    }
+}
+
+// What the command asks for, its options checked.
+struct Job {
+    PreviewSettings settings;
+    OutputOptions outputs;
+    ComparisonRequest request;
+    std::vector<InputFile> inputs;  // what no output may replace
+};
+
+// How one render ended.
+struct Rendered {
+    int status = 0;                   // 0, or the exit status of the failure
+    std::string error;                // the failure's one line
+    std::vector<std::string> models;  // the model files the runs read
+};
+
+// Thrown through a run when the watch is asked to stop.
+struct Stopped {};
+
+// The outputs as the options name them: the files, then the frames' folder.
+std::vector<std::string> Written(const OutputOptions& outputs) {
+    std::vector<std::string> written;
+    for (const std::string* path :
+         {&outputs.sheetPath, &outputs.gifPath, &outputs.tracePath, &outputs.framesDir}) {
+        if (!path->empty()) {
+            written.push_back(*path);
+        }
+    }
+    return written;
+}
+
+// Runs the job and writes its outputs. `progress` may throw Stopped; a
+// true `stopped()` once the outputs are made writes nothing.
+Rendered Render(const Job& job, const ProgressFunction& progress,
+                const std::function<bool()>& stopped) {
+    Rendered rendered;
+    auto fail = [&rendered](int status, const std::string& error) {
+        rendered.status = status;
+        rendered.error = error;
+        return rendered;
+    };
+    try {
+        OutputFiles files;
+        size_t frames = 0;
+        std::vector<const Preview*> runs;
+        Comparison comparison;
+        Preview preview;
+        if (!job.request.variants.empty() || !job.request.compared.empty()) {
+            comparison = RunComparison(job.settings, job.request, progress);
+            for (size_t k = 0; k < comparison.runs.size(); ++k) {
+                Warn(comparison.runs[k].warnings, k == 0 ? "" : comparison.labels[k] + ": ");
+                runs.push_back(&comparison.runs[k]);
+                frames = std::max(frames, comparison.runs[k].frames.size());
+            }
+            files = EncodeOutputs(comparison, job.outputs);
+        } else {
+            preview = RunPreview(job.settings, progress);
+            Warn(preview.warnings, "");
+            runs.push_back(&preview);
+            frames = preview.frames.size();
+            files = EncodeOutputs(preview, job.outputs);
+        }
+        for (const Preview* run : runs) {
+            std::string model = ModelFile(*run);
+            if (!model.empty() && std::find(rendered.models.begin(), rendered.models.end(),
+                                            model) == rendered.models.end()) {
+                rendered.models.push_back(model);
+            }
+        }
+        if (stopped && stopped()) {
+            throw Stopped();
+        }
+        CheckOutputFiles(files, job.inputs);
+        std::string error;
+        if (!files.Commit(&error)) {
+            return fail(EXIT_BAD_INPUT, error);
+        }
+        if (!job.outputs.framesDir.empty() &&
+            !RemoveOldFrames(job.outputs.framesDir, frames, &error)) {
+            return fail(1, error);
+        }
+        return rendered;
+    } catch (const InputError& e) {
+        return fail(EXIT_BAD_INPUT, e.what());
+    } catch (const std::exception& e) {
+        return fail(1, e.what());
+    }
+}
+
+// Set by SIGINT and SIGTERM while watching.
+volatile sig_atomic_t stopSignal = 0;
+
+void OnStopSignal(int) {
+    stopSignal = 1;
+}
+
+std::string Clock() {
+    time_t now = time(nullptr);
+    struct tm local;
+    char text[16] = "";
+    if (localtime_r(&now, &local) != nullptr) {
+        strftime(text, sizeof text, "%H:%M:%S", &local);
+    }
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& paths) {
+    std::string text;
+    for (const std::string& path : paths) {
+        text += (text.empty() ? "" : " ") + path;
+    }
+    return text;
+}
+
+// Renders, then again whenever a file the render read changes, one line on
+// stdout each, until SIGINT or SIGTERM; a failed render is a line too.
+// A stop during a run abandons it; during a write, the write completes.
+int Watch(const Job& job) {
+    for (const std::string* path :
+         {&job.outputs.sheetPath, &job.outputs.gifPath, &job.outputs.tracePath}) {
+        if (*path == STANDARD_OUTPUT) {
+            throw InputError("--watch reports on the standard output, which cannot carry " +
+                             std::string("an output too"));
+        }
+    }
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: the wait between polls wakes at once.
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    std::vector<std::string> sources;
+    if (!job.settings.effectPath.empty()) {
+        sources.push_back(job.settings.effectPath);
+    }
+    sources.insert(sources.end(), job.request.compared.begin(), job.request.compared.end());
+    std::vector<std::string> models;
+    FileWatch watch;
+    std::string cause = "start";
+    const ProgressFunction progress = [](int, int) {
+        if (stopSignal) {
+            throw Stopped();
+        }
+    };
+    while (!stopSignal) {
+        std::vector<std::string> files = sources;
+        files.insert(files.end(), models.begin(), models.end());
+        watch.SetFiles(files);
+        watch.Mark();
+        try {
+            Rendered rendered = Render(job, progress, []() { return stopSignal != 0; });
+            const std::string result = rendered.status == 0
+                                           ? "wrote " + Joined(Written(job.outputs))
+                                           : "error: " + OneLine(rendered.error);
+            printf("%s %s: %s\n", Clock().c_str(), cause.c_str(), result.c_str());
+            fflush(stdout);
+            if (rendered.status == 0 || !rendered.models.empty()) {
+                models = rendered.models;
+            }
+        } catch (const Stopped&) {
+            break;
+        }
+        files = sources;
+        files.insert(files.end(), models.begin(), models.end());
+        watch.SetFiles(files);
+        std::vector<std::string> changed;
+        while (!stopSignal && changed.empty()) {
+            const struct timespec pause = {0, 200 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+            changed = watch.Poll();
+        }
+        cause = Joined(changed) + " changed";
+    }
+    return 0;
+}
+
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
-    PreviewSettings settings;
-    OutputOptions outputs;
+    Job job;
+    PreviewSettings& settings = job.settings;
+    OutputOptions& outputs = job.outputs;
     Texts texts;
+    bool watching = false;
     texts.camera = FormatPoint(settings.camera.position);
     texts.target = FormatPoint(settings.camera.target);
     CLI::App app(
@@ -187,6 +391,9 @@ int RunCommandLine(int argc, char** argv) {
         "trace of every drawing call.",
         PROGRAM);
     AddOptions(app, settings, outputs, texts);
+    app.add_flag("--watch", watching,
+                 "Render, then again whenever the effect file, a compared file or a model file "
+                 "they name changes, one line each, until Ctrl-C");
     app.set_version_flag("--version", std::string(PROGRAM) + " " + KIV_VERSION);
     try {
         app.parse(argc, argv);
@@ -200,38 +407,35 @@ int RunCommandLine(int argc, char** argv) {
     try {
         Complete(texts, settings, outputs);
         CheckSettings(settings);
-        const std::vector<InputFile> inputs = {{settings.effectPath, "the effect file"},
-                                               {settings.modulePath, "the module"}};
-        CheckOutputOptions(outputs, inputs);
-        Preview preview;
+        job.request = texts.comparison;
+        for (const std::string& variant : job.request.variants) {
+            SplitVariant(variant);
+        }
+        job.inputs = {{settings.effectPath, "the effect file"},
+                      {settings.modulePath, "the module"}};
+        for (const std::string& path : job.request.compared) {
+            job.inputs.push_back({path, "a compared file"});
+        }
+        CheckOutputOptions(outputs, job.inputs);
+        if (watching) {
+            return Watch(job);
+        }
+        Rendered rendered;
         {
             ProgressBar bar;
-            preview =
-                RunPreview(settings, [&bar](int timeMs, int endMs) { bar.Show(timeMs, endMs); });
+            rendered = Render(
+                job, [&bar](int timeMs, int endMs) { bar.Show(timeMs, endMs); }, nullptr);
         }
-        for (const std::string& warning : preview.warnings) {
-            fprintf(stderr, "%s: warning: %s\n", PROGRAM, OneLine(warning).c_str());
-        }
-        OutputFiles files = EncodeOutputs(preview, outputs);
-        CheckOutputFiles(files, inputs);
-        std::string error;
-        if (!files.Commit(&error)) {
-            return Fail(error, EXIT_BAD_INPUT);
-        }
-        if (!outputs.framesDir.empty() &&
-            !RemoveOldFrames(outputs.framesDir, preview.frames.size(), &error)) {
-            return Fail(error, 1);
+        if (rendered.status != 0) {
+            return Fail(rendered.error, rendered.status);
         }
         // What was written, for scripts: one path a line, the folder for
         // frames; not when the standard output carries an output itself.
         const std::vector<std::string> named = {outputs.sheetPath, outputs.gifPath,
                                                 outputs.tracePath};
         if (std::find(named.begin(), named.end(), STANDARD_OUTPUT) == named.end()) {
-            for (const std::string* path :
-                 {&outputs.sheetPath, &outputs.gifPath, &outputs.tracePath, &outputs.framesDir}) {
-                if (!path->empty()) {
-                    printf("%s\n", path->c_str());
-                }
+            for (const std::string& path : Written(outputs)) {
+                printf("%s\n", path.c_str());
             }
         }
         return 0;

@@ -12,16 +12,21 @@ namespace preview {
 
 namespace {
 
-const uint32_t SHEET = 0xFF0A0A0C;
 const uint32_t LABEL_BACK = 0xA0000000;
-const uint32_t LABEL_TEXT = 0xFFF0F0F0;
 
-// Labels stay readable from small cells to large ones.
-int LabelScale(int cellWidth) {
+}  // namespace
+
+int SheetLabelScale(int cellWidth) {
     return std::max(1, cellWidth / 160);
 }
 
-}  // namespace
+void DrawSheetCell(Image& sheet, const Image& picture, int timeMs, int x, int y, int scale) {
+    Blit(sheet, picture, x, y);
+    std::string label = std::to_string(timeMs) + " MS";
+    BlendRect(sheet, x, y, TextWidth(label, scale) + 4 * scale, (GLYPH_HEIGHT + 4) * scale,
+              LABEL_BACK);
+    DrawText(sheet, x + 2 * scale, y + 2 * scale, label, SHEET_TEXT, scale);
+}
 
 std::vector<size_t> SheetFrames(size_t frameCount, int cells) {
     std::vector<size_t> chosen;
@@ -48,7 +53,7 @@ Image DrawContactSheet(const Preview& preview, int cells, int columns) {
     const Image& first = preview.frames.front().picture;
     const int cellWidth = first.width;
     const int cellHeight = first.height;
-    const int scale = LabelScale(cellWidth);
+    const int scale = SheetLabelScale(cellWidth);
     const int gap = 2 * scale;
     const int count = (int)shown.size();
     columns = std::max(1, std::min(columns, count));
@@ -59,16 +64,12 @@ Image DrawContactSheet(const Preview& preview, int cells, int columns) {
     // The plot keeps room for its labels under a narrow grid.
     Image timeline = DrawTimeline(preview, std::max(gridWidth - 2 * gap, 120 * scale), scale);
     Image sheet(std::max(gridWidth, timeline.width + 2 * gap), gridHeight + timeline.height + gap,
-                SHEET);
+                SHEET_BACKGROUND);
     for (int i = 0; i < count; ++i) {
         const PreviewFrame& frame = preview.frames[shown[(size_t)i]];
         int x = gap + (i % columns) * (cellWidth + gap);
         int y = gap + (i / columns) * (cellHeight + gap);
-        Blit(sheet, frame.picture, x, y);
-        std::string label = std::to_string(frame.timeMs) + " MS";
-        BlendRect(sheet, x, y, TextWidth(label, scale) + 4 * scale, (GLYPH_HEIGHT + 4) * scale,
-                  LABEL_BACK);
-        DrawText(sheet, x + 2 * scale, y + 2 * scale, label, LABEL_TEXT, scale);
+        DrawSheetCell(sheet, frame.picture, frame.timeMs, x, y, scale);
     }
     Blit(sheet, timeline, gap, gridHeight);
     return sheet;

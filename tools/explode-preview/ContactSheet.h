@@ -4,6 +4,7 @@
 #define PREVIEW_CONTACT_SHEET_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include <vector>
 
@@ -12,9 +13,18 @@
 
 namespace preview {
 
+const uint32_t SHEET_BACKGROUND = 0xFF0A0A0C;
+const uint32_t SHEET_TEXT = 0xFFF0F0F0;
+
 // The frames a sheet of `cells` shows: every frame when there are no more,
 // else `cells` spread evenly from the first frame to the last. 0 cells: all.
 std::vector<size_t> SheetFrames(size_t frameCount, int cells);
+
+// Label scale for cells `cellWidth` pixels wide: readable small and large.
+int SheetLabelScale(int cellWidth);
+
+// One cell at (x, y): the picture with its time in its top left corner.
+void DrawSheetCell(Image& sheet, const Image& picture, int timeMs, int x, int y, int scale);
 
 Image DrawContactSheet(const Preview& preview, int cells, int columns);
 

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <utility>
 
+#include "tools/explode-preview/ComparisonSheet.h"
 #include "tools/explode-preview/ContactSheet.h"
 #include "tools/explode-preview/FilePaths.h"
 #include "tools/explode-preview/GifFile.h"
@@ -97,6 +99,38 @@ void CheckTargets(const std::vector<std::string>& paths, const std::vector<Input
     }
 }
 
+// The files the options ask for: `timed` gives the frames' times.
+OutputFiles Encode(const std::vector<PreviewFrame>& timed,
+                   const std::vector<const Image*>& pictures, int frameMs,
+                   const OutputOptions& options, const std::function<Image()>& sheet,
+                   const std::function<std::string()>& trace) {
+    OutputFiles files;
+    if (!options.sheetPath.empty()) {
+        files.Add(options.sheetPath, Png(sheet()));
+    }
+    std::vector<int> times;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        times.push_back(timed[i].timeMs);
+    }
+    if (!options.gifPath.empty()) {
+        std::string error;
+        std::vector<uint8_t> gif = EncodeGif(pictures, times, frameMs, &error);
+        if (gif.empty()) {
+            throw std::runtime_error(error);
+        }
+        files.Add(options.gifPath, std::move(gif));
+    }
+    if (!options.framesDir.empty()) {
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            files.Add(FramePath(options.framesDir, i), Png(*pictures[i]));
+        }
+    }
+    if (!options.tracePath.empty()) {
+        files.Add(options.tracePath, trace());
+    }
+    return files;
+}
+
 }  // namespace
 
 std::string DefaultOutputPath(const std::string& effectName, const std::string& extension) {
@@ -146,34 +180,33 @@ void CheckOutputFiles(const OutputFiles& files, const std::vector<InputFile>& in
 
 OutputFiles EncodeOutputs(const Preview& preview, const OutputOptions& options) {
     CheckOutputOptions(options);
-    OutputFiles files;
-    if (!options.sheetPath.empty()) {
-        files.Add(options.sheetPath,
-                  Png(DrawContactSheet(preview, options.cells, options.columns)));
-    }
     std::vector<const Image*> pictures;
-    std::vector<int> times;
     for (const PreviewFrame& frame : preview.frames) {
         pictures.push_back(&frame.picture);
-        times.push_back(frame.timeMs);
     }
-    if (!options.gifPath.empty()) {
-        std::string error;
-        std::vector<uint8_t> gif = EncodeGif(pictures, times, preview.frameMs, &error);
-        if (gif.empty()) {
-            throw std::runtime_error(error);
+    return Encode(
+        preview.frames, pictures, preview.frameMs, options,
+        [&]() { return DrawContactSheet(preview, options.cells, options.columns); },
+        [&]() { return FormatTrace(preview); });
+}
+
+OutputFiles EncodeOutputs(const Comparison& comparison, const OutputOptions& options) {
+    CheckOutputOptions(options);
+    const std::vector<Image> sideBySide = ComparisonFrames(comparison);
+    std::vector<const Image*> pictures;
+    for (const Image& picture : sideBySide) {
+        pictures.push_back(&picture);
+    }
+    size_t longest = 0;
+    for (size_t k = 0; k < comparison.runs.size(); ++k) {
+        if (comparison.runs[k].frames.size() > comparison.runs[longest].frames.size()) {
+            longest = k;
         }
-        files.Add(options.gifPath, std::move(gif));
     }
-    if (!options.framesDir.empty()) {
-        for (size_t i = 0; i < pictures.size(); ++i) {
-            files.Add(FramePath(options.framesDir, i), Png(*pictures[i]));
-        }
-    }
-    if (!options.tracePath.empty()) {
-        files.Add(options.tracePath, FormatTrace(preview));
-    }
-    return files;
+    return Encode(
+        comparison.runs[longest].frames, pictures, comparison.runs.front().frameMs, options,
+        [&]() { return DrawComparisonSheet(comparison, options.cells); },
+        [&]() { return FormatTrace(comparison.runs); });
 }
 
 bool RemoveOldFrames(const std::string& folder, size_t written, std::string* error) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/explode-preview/Comparison.h"
 #include "tools/explode-preview/OutputFiles.h"
 #include "tools/explode-preview/PreviewRun.h"
 
@@ -44,6 +45,9 @@ void CheckOutputFiles(const OutputFiles& files, const std::vector<InputFile>& in
 
 // Checks the options, then encodes; std::runtime_error when an encoder fails.
 OutputFiles EncodeOutputs(const Preview& preview, const OutputOptions& options);
+// The same for a comparison: its sheet, the GIF and the frames with the
+// variants side by side, and the trace with a `variant` column.
+OutputFiles EncodeOutputs(const Comparison& comparison, const OutputOptions& options);
 
 // Removes from `folder` the files named like frames (frame-<digits>.png)
 // other than the first `written` frames; nothing else there is touched.

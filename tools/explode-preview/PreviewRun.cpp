@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "code/_INCLUDE/kivQObjClass.h"
 #include "tools/explode-preview/PreviewSession.h"
 #include "tools/hostkit/ParamWriter.h"
 
@@ -14,13 +15,15 @@ namespace {
 // Frames are all kept for the outputs; refuse runs that cannot fit.
 const double MAX_FRAME_BYTES = 2.0 * 1024 * 1024 * 1024;
 
-void CheckMemory(const PreviewSettings& settings, int frameMs) {
-    double frames = (double)(RunLimitMs(settings) / frameMs + 1);
-    double bytes = frames * settings.width * settings.height * 4.0;
-    if (bytes > MAX_FRAME_BYTES) {
-        throw InputError("the frames would need " + std::to_string((long long)(bytes / 1048576)) +
-                         " MiB; lower the resolution, fps or length");
+std::vector<ParamValue> ReadParameters(kivObjClass* objClass) {
+    std::vector<ParamValue> values;
+    for (int i = 0; i < objClass->paramCount; ++i) {
+        kivParam* record = objClass->GetParam(i);
+        if (record != nullptr) {
+            values.push_back(ParamValue{record->name, hostkit::ParamText(record)});
+        }
     }
+    return values;
 }
 
 // Runs frames from the entities' birth until the run ends, keeping each
@@ -59,15 +62,28 @@ void RunFrames(PreviewSession& session, const ProgressFunction& progress, Previe
 
 }  // namespace
 
+double FrameBytes(const PreviewSettings& settings) {
+    double frames = (double)(RunLimitMs(settings) / (1000 / settings.fps) + 1);
+    return frames * settings.width * settings.height * 4.0;
+}
+
+void CheckFrameBytes(double bytes) {
+    if (bytes > MAX_FRAME_BYTES) {
+        throw InputError("the frames would need " + std::to_string((long long)(bytes / 1048576)) +
+                         " MiB; lower the resolution, fps or length");
+    }
+}
+
 Preview RunPreview(const PreviewSettings& settings, const ProgressFunction& progress) {
     CheckSettings(settings);
     Preview preview;
     preview.effectName = EffectName(settings.effectPath);
     preview.frameMs = 1000 / settings.fps;
-    CheckMemory(settings, preview.frameMs);
+    CheckFrameBytes(FrameBytes(settings));
 
     PreviewSession session(settings.modulePath);
     preview.warnings = session.Configure(settings);
+    preview.parameters = ReadParameters(session.Class());
     RunFrames(session, progress, &preview);
     preview.aliveAtEnd = session.LiveCount();
     const int limit = RunLimitMs(settings);

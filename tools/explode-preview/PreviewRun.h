@@ -43,8 +43,15 @@ struct PreviewFrame {
     std::vector<DrawCall> draws;  // in the order made
 };
 
+// A parameter's text form, as the module lists and saves it.
+struct ParamValue {
+    std::string name;
+    std::string text;
+};
+
 struct Preview {
     std::string effectName;
+    std::vector<ParamValue> parameters;  // every parameter once configured, in table order
     int frameMs = 0;
     std::vector<PreviewFrame> frames;  // from time 0, one per frame
     std::vector<std::string> warnings;
@@ -53,6 +60,11 @@ struct Preview {
 
 // Progress report: time reached and the time the run expects to end at.
 using ProgressFunction = std::function<void(int timeMs, int endMs)>;
+
+// Bytes the kept frames of a run with these settings can take at most.
+double FrameBytes(const PreviewSettings& settings);
+// Throws InputError when `bytes` of kept frames are more than a run may hold.
+void CheckFrameBytes(double bytes);
 
 // Runs the preview in a PreviewSession of its own on the process's one
 // reference host, which it resets first: one run at a time, and none while

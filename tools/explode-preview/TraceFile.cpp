@@ -66,4 +66,20 @@ std::string FormatTrace(const Preview& preview) {
     return out;
 }
 
+std::string FormatTrace(const std::vector<Preview>& runs) {
+    std::string out = std::string("variant,") + HEADER;
+    for (size_t k = 0; k < runs.size(); ++k) {
+        const std::string lead = std::to_string(k) + ",";
+        const std::string trace = FormatTrace(runs[k]);
+        // Every row after the header, led by the run's index.
+        for (size_t at = trace.find('\n') + 1; at < trace.size();) {
+            size_t end = trace.find('\n', at) + 1;
+            out += lead;
+            out.append(trace, at, end - at);
+            at = end;
+        }
+    }
+    return out;
+}
+
 }  // namespace preview

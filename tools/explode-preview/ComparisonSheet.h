@@ -1,0 +1,28 @@
+// The pictures of a comparison: a sheet with one column per variant under
+// its label, rows at the same ages for all and a timeline per variant, and
+// the frames of the GIF with the variants side by side.
+#ifndef PREVIEW_COMPARISON_SHEET_H
+#define PREVIEW_COMPARISON_SHEET_H
+
+#include <string>
+#include <vector>
+
+#include "tools/explode-preview/Comparison.h"
+#include "tools/explode-preview/Image.h"
+
+namespace preview {
+
+// `text` as it fits in `width` pixels at `scale`: whole, or cut with "..." at its end.
+std::string FitLabel(const std::string& text, int width, int scale);
+
+// Rows at the ages SheetFrames picks from the longest run's frames; a
+// variant whose run ended shows the background there.
+Image DrawComparisonSheet(const Comparison& comparison, int cells);
+
+// One frame per frame of the longest run, the columns' pictures side by
+// side without gaps, in column order.
+std::vector<Image> ComparisonFrames(const Comparison& comparison);
+
+}  // namespace preview
+
+#endif
