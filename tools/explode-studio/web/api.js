@@ -1,0 +1,114 @@
+// The server's HTTP API as the page uses it (docs/studio.md has the wire
+// format). Every call names what it was doing, so that a failure can say so.
+
+export class StudioError extends Error {
+  constructor(doing, message, status = 0) {
+    super(`${doing}: ${message}`);
+    this.doing = doing;
+    this.status = status;
+    this.reason = message;
+  }
+}
+
+async function failure(doing, response) {
+  let message = `${response.status} ${response.statusText}`;
+  let workerDoing = '';
+  try {
+    const text = await response.text();
+    try {
+      const body = JSON.parse(text);
+      message = body.error?.message ?? body.error ?? message;
+      workerDoing = body.doing ?? body.error?.doing ?? '';
+    } catch {
+      if (text.trim()) message = text.trim();
+    }
+  } catch { /* the status line is all there is */ }
+  if (workerDoing) message = `${message} (the worker was ${workerDoing})`;
+  return new StudioError(doing, message, response.status);
+}
+
+async function request(doing, method, path, body) {
+  let response;
+  try {
+    response = await fetch(path, {
+      method,
+      headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+  } catch (e) {
+    throw new StudioError(doing, `the server does not answer (${e.message})`);
+  }
+  if (!response.ok) throw await failure(doing, response);
+  return response;
+}
+
+async function json(doing, method, path, body) {
+  const response = await request(doing, method, path, body);
+  const text = await response.text();
+  return text ? JSON.parse(text) : {};
+}
+
+export function serverInfo() { return json('asking the server what it has', 'GET', '/api/info'); }
+
+// One session on the server: a worker with the module, its values, the view
+// and the clock, and a second worker for the pinned side A of a comparison.
+export class Session {
+  constructor(id) {
+    this.id = id;
+    this.base = `/api/sessions/${encodeURIComponent(id)}`;
+  }
+
+  // Resolves to { session, state }.
+  static async create(effect) {
+    const state = await json(effect ? `opening ${effect}` : 'starting a session', 'POST', '/api/sessions',
+      { effect: effect || null });
+    return { session: new Session(state.id), state };
+  }
+
+  state() { return json('reading the session', 'GET', this.base); }
+  close() { return request('closing the session', 'DELETE', this.base).catch(() => {}); }
+
+  setParam(name, value) {
+    return json(`setting ${name} to '${value}'`, 'POST', `${this.base}/param`, { name, value });
+  }
+
+  setView(view) { return json('changing the view', 'PUT', `${this.base}/view`, view); }
+
+  // The frame at an age as RGBA bytes (rows from the top) with what the
+  // server says of it: its own age, live entities, cost and the run's end.
+  async frame(age, side = 'B') {
+    const query = `age=${age}${side === 'A' ? '&side=A' : ''}`;
+    const response = await request(`drawing ${side === 'A' ? 'A\'s' : 'the'} frame at ${age} ms`, 'GET',
+      `${this.base}/frame?${query}`);
+    const pixels = new Uint8ClampedArray(await response.arrayBuffer());
+    const header = (name, fallback) => {
+      const v = response.headers.get(name);
+      return v === null || v === '' ? fallback : Number(v);
+    };
+    return {
+      width: header('X-Width', 0),
+      height: header('X-Height', 0),
+      age: header('X-Age-Ms', age),
+      entities: header('X-Entities', 0),
+      costUs: header('X-Frame-Cost-Us', NaN),
+      runEndMs: header('X-Run-End-Ms', NaN),
+      pixels,
+    };
+  }
+
+  pin() { return json('pinning the settings as A', 'POST', `${this.base}/pin`, {}); }
+  swap() { return json('swapping A and B', 'POST', `${this.base}/swap`, {}); }
+  unpin() { return json('dropping A', 'POST', `${this.base}/unpin`, {}); }
+
+  open(path) { return json(`opening ${path}`, 'POST', `${this.base}/open`, { path }); }
+  save(path) {
+    return json(path ? `saving as ${path}` : 'saving', 'POST', `${this.base}/save`, path ? { path } : {});
+  }
+  // take: 'disk' (the file's values) or 'mine' (keep the session's).
+  reload(take) {
+    return json(take === 'disk' ? 'taking the file\'s values' : 'keeping the values in the page', 'POST',
+      `${this.base}/reload`, { take });
+  }
+  exportUrl(kind) { return `${this.base}/export/${kind}`; }
+  restart() { return json('restarting the worker', 'POST', `${this.base}/restart`, {}); }
+}

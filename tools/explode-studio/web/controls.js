@@ -1,0 +1,214 @@
+// The parameter panel: one control per parameter of the session's list, made
+// from its kind (number, colour, text, flag), each value kept in the text
+// form the module reads and writes.
+
+let nextId = 0;
+const uid = (stem) => `${stem}-${++nextId}`;
+
+function el(tag, props = {}, ...children) {
+  const node = document.createElement(tag);
+  for (const [k, v] of Object.entries(props)) {
+    if (k === 'class') node.className = v;
+    else if (k === 'dataset') Object.assign(node.dataset, v);
+    else if (k in node && typeof v !== 'string') node[k] = v;
+    else node.setAttribute(k, v);
+  }
+  node.append(...children);
+  return node;
+}
+
+// The record type codes, as the host's table numbers them.
+const TYPE_NAMES = {
+  1: 'text', 2: 'integer', 3: 'float', 4: 'colour', 5: 'float ×1', 6: 'float ×2', 7: 'float ×3', 8: 'float ×4',
+  9: 'integer ×1', 10: 'integer ×2', 11: 'integer ×3', 12: 'integer ×4', 13: 'no text', 14: 'custom',
+};
+
+// The kinds the page draws; anything else is edited as text.
+function kindOf(param) {
+  const k = String(param.kind || '').toLowerCase();
+  if (['int', 'integer', 'float', 'number'].includes(k)) return 'number';
+  if (['color', 'colour'].includes(k)) return 'color';
+  if (['flag', 'bool', 'boolean', 'switch'].includes(k)) return 'flag';
+  if (k === 'readonly') return 'readonly';
+  return 'text';
+}
+
+function rangeOf(param) {
+  const r = param.range;
+  let min = param.min ?? (Array.isArray(r) ? r[0] : r?.min);
+  let max = param.max ?? (Array.isArray(r) ? r[1] : r?.max);
+  const integer = /^int/i.test(param.kind);
+  if (!Number.isFinite(min)) min = 0;
+  if (!Number.isFinite(max) || max <= min) max = Math.max(min + (integer ? 100 : 10), min * 2);
+  const step = param.step ?? (integer ? 1 : (max - min) / 1000);
+  return { min, max, step, integer };
+}
+
+// "alpha red green blue" bytes <-> #rrggbb and alpha.
+export function parseColor(text) {
+  const parts = String(text).trim().split(/\s+/).map(Number);
+  if (parts.length !== 4 || parts.some((v) => !Number.isInteger(v) || v < 0 || v > 255)) return null;
+  const [a, r, g, b] = parts;
+  return { a, r, g, b };
+}
+const hex2 = (v) => v.toString(16).padStart(2, '0');
+const colorHex = (c) => `#${hex2(c.r)}${hex2(c.g)}${hex2(c.b)}`;
+const colorText = (hex, a) => {
+  const n = parseInt(hex.slice(1), 16);
+  return `${a} ${(n >> 16) & 255} ${(n >> 8) & 255} ${n & 255}`;
+};
+
+function numberText(v, integer) {
+  if (integer) return String(Math.round(v));
+  // The module prints floats with five decimals; sending what it would
+  // print keeps a dragged value and its saved form the same.
+  return Number(v).toFixed(5);
+}
+
+export class ParamPanel {
+  // onEdit(name, text, final): final is false while a slider is dragged and
+  // true when the gesture ends (or for one-shot edits such as a typed value).
+  constructor(root, filterInput, onEdit) {
+    this.root = root;
+    this.onEdit = onEdit;
+    this.rows = new Map();
+    filterInput.addEventListener('input', () => this.filter(filterInput.value));
+  }
+
+  build(params) {
+    this.root.replaceChildren();
+    this.rows.clear();
+    for (const p of params) {
+      const row = this.makeRow(p);
+      this.rows.set(p.name, row);
+      this.root.append(row.node);
+    }
+  }
+
+  makeRow(p) {
+    const kind = kindOf(p);
+    const id = uid(`param-${p.name}`);
+    const descId = uid('desc');
+    const node = el('div', { class: 'param', dataset: { name: p.name, kind } });
+    const typeText = TYPE_NAMES[p.type] || p.kind || '';
+    node.append(
+      el('div', { class: 'head' },
+        el('label', { class: 'name', htmlFor: id }, p.name),
+        el('span', { class: 'type', title: `type code ${p.type ?? ''}` }, typeText)),
+      el('div', { class: 'desc', id: descId }, p.description || ''));
+    const row = { node, kind, param: p, text: p.text ?? p.value ?? '', set: () => {} };
+    const controls = el('div', { class: 'row' });
+    node.append(controls);
+    const problem = el('div', { class: 'problem', role: 'status' });
+    const was = el('div', { class: 'was' });
+    node.append(problem, was);
+    row.problem = problem;
+    row.was = was;
+    const emit = (text, final) => {
+      row.text = text;
+      this.onEdit(p.name, text, final);
+    };
+
+    if (kind === 'number') {
+      const { min, max, step, integer } = rangeOf(p);
+      const slider = el('input', { type: 'range', min, max, step, 'aria-label': `${p.name} slider`, 'aria-describedby': descId });
+      const field = el('input', { id, class: 'value', type: 'text', inputMode: 'decimal', 'aria-describedby': descId, spellcheck: false });
+      slider.addEventListener('input', () => {
+        const t = numberText(slider.valueAsNumber, integer);
+        field.value = t;
+        emit(t, false);
+      });
+      slider.addEventListener('change', () => emit(numberText(slider.valueAsNumber, integer), true));
+      // Any typed value goes to the module as written; it is the judge.
+      field.addEventListener('change', () => emit(field.value.trim(), true));
+      row.set = (t) => {
+        if (document.activeElement !== field) field.value = t;
+        const v = Number(t);
+        if (Number.isFinite(v) && document.activeElement !== slider) slider.value = String(v);
+      };
+      row.inputs = [slider, field];
+      controls.append(slider, field);
+    } else if (kind === 'color') {
+      const picker = el('input', { type: 'color', 'aria-label': `${p.name} colour`, 'aria-describedby': descId });
+      const alpha = el('input', { type: 'range', min: 0, max: 255, step: 1, 'aria-label': `${p.name} alpha`, 'aria-describedby': descId });
+      const field = el('input', { id, class: 'value text', type: 'text', spellcheck: false, title: 'alpha red green blue', 'aria-describedby': descId });
+      const fromPicker = (final) => {
+        const t = colorText(picker.value, alpha.valueAsNumber);
+        field.value = t;
+        emit(t, final);
+      };
+      picker.addEventListener('input', () => fromPicker(false));
+      picker.addEventListener('change', () => fromPicker(true));
+      alpha.addEventListener('input', () => fromPicker(false));
+      alpha.addEventListener('change', () => fromPicker(true));
+      field.addEventListener('change', () => emit(field.value.trim(), true));
+      row.set = (t) => {
+        if (document.activeElement !== field) field.value = t;
+        const c = parseColor(t);
+        if (c) {
+          picker.value = colorHex(c);
+          if (document.activeElement !== alpha) alpha.value = String(c.a);
+        }
+      };
+      row.inputs = [picker, alpha, field];
+      controls.append(picker, alpha, field);
+    } else if (kind === 'flag') {
+      const box = el('input', { id, type: 'checkbox', class: 'toggle', role: 'switch', 'aria-describedby': descId });
+      box.addEventListener('change', () => emit(box.checked ? '1' : '0', true));
+      row.set = (t) => { box.checked = Number(t) !== 0; };
+      row.inputs = [box];
+      controls.append(box, el('span', { class: 'type' }, ''));
+    } else {
+      const field = el('input', { id, class: 'text', type: 'text', spellcheck: false, 'aria-describedby': descId });
+      field.readOnly = kind === 'readonly';
+      const options = p.options || [];
+      if (options.length) {
+        const listId = uid('options');
+        field.setAttribute('list', listId);
+        controls.append(el('datalist', { id: listId }, ...options.map((o) => el('option', { value: o }))));
+      }
+      field.addEventListener('change', () => emit(field.value, true));
+      row.set = (t) => { if (document.activeElement !== field) field.value = t; };
+      row.inputs = [field];
+      controls.prepend(field);
+    }
+    row.set(row.text);
+    return row;
+  }
+
+  // The value the module holds now (after a write, an undo or a file load).
+  setValue(name, text) {
+    const row = this.rows.get(name);
+    if (!row) return;
+    row.text = text;
+    row.set(text);
+  }
+
+  value(name) { return this.rows.get(name)?.text; }
+  values() { return Object.fromEntries([...this.rows].map(([n, r]) => [n, r.text])); }
+
+  // A value the module refused, shown on its row until the next good write.
+  setProblem(name, message) {
+    const row = this.rows.get(name);
+    if (!row) return;
+    row.problem.textContent = message || '';
+    for (const i of row.inputs) i.classList.toggle('bad', !!message);
+  }
+
+  // Compare: the rows whose value differs between A and B.
+  markDifferences(names) {
+    const differ = new Set(names.map((n) => n.toLowerCase()));
+    for (const [name, row] of this.rows) {
+      const on = differ.has(name.toLowerCase());
+      row.node.classList.toggle('differs', on);
+      row.was.textContent = on ? 'differs from A' : '';
+    }
+  }
+
+  names() { return [...this.rows.keys()]; }
+
+  filter(text) {
+    const q = text.trim().toLowerCase();
+    for (const [name, row] of this.rows) row.node.hidden = q !== '' && !name.toLowerCase().includes(q);
+  }
+}
