@@ -71,7 +71,7 @@ host built with mingw-w64).")
   set(KIV_PACKAGE_CONTENTS "\
 | `bin/cusExplode.so` | the plug-in module (soname `cusExplode.so.${PROJECT_VERSION_MAJOR}`) |
 | `bin/libgvsh.so`, `libgvModel.so`, `libgvKernel.so`, `libgvMemLeak.so`, `libgvWorld.so`, `librefCallLog.so`, `librefRender.so` | the reference host: the five engine modules, their call log and software renderer |
-| `bin/explode-preview` | renders an effect file into a contact sheet and an animated GIF: `bin/explode-preview examples/fireball.txt`; `--help` lists its options. It needs the system's libpng 1.6 and giflib 5 |
+| `bin/explode-preview` | renders an effect file into a contact sheet and an animated GIF: `bin/explode-preview examples/fireball.txt`; `--help` lists its options. It needs the system's libpng 1.6, giflib 5 and tinyobjloader 2.0 (Debian's `libpng16-16`, `libgif7` and `libtinyobjloader2rc10`) |
 | `examples/` | effect files for the preview |")
 endif()
 if(WIN32)

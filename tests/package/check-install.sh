@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# `cmake --install` as the README gives it: installs BUILD into a fresh
+# prefix, moves the prefix elsewhere, and runs the installed explode-preview
+# from a third folder with nothing on the loader's path. Every program and
+# library installed must look beside itself alone (RUNPATH $ORIGIN), the run
+# must load the installed plug-in and host libraries and none of the build's,
+# and draw the example as the build's own tool does.
+# Usage: tests/package/check-install.sh BUILD WORK
+set -uo pipefail
+
+if [ $# -ne 2 ]; then
+    echo "usage: $0 BUILD WORK" >&2
+    exit 2
+fi
+build=$(realpath "$1")
+work=$2
+rm -rf "$work"
+mkdir -p "$work/run-installed" "$work/run-built"
+work=$(realpath "$work")
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" ||
+    { cat "$work/install.log"; exit 1; }
+mv "$work/prefix" "$work/moved"
+bin=$work/moved/bin
+
+for file in "$bin"/*; do
+    runpath=$(readelf -d "$file" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+    # shellcheck disable=SC2016 # the loader's $ORIGIN, not a shell variable
+    [ "$runpath" = '$ORIGIN' ] || fail "$(basename "$file") has RUNPATH '$runpath'"
+done
+
+options=(-r 48x48 --fps 20 --cells 4 -o sheet.png --gif anim.gif --trace trace.csv)
+(cd "$work/run-installed" && env -u LD_LIBRARY_PATH LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/loader" \
+    "$bin/explode-preview" "$work/moved/examples/fireball.txt" "${options[@]}" >/dev/null) ||
+    fail "the installed explode-preview failed"
+loaded=$(cat "$work"/loader.* 2>/dev/null | sed -n 's/.*calling init: //p')
+for library in "$bin"/*.so; do
+    grep -qxF "$library" <<<"$loaded" || fail "the installed $(basename "$library") was not loaded"
+done
+built=$(grep -F "$build/bin/" <<<"$loaded") && fail "loaded from the build: $(echo $built)"
+
+(cd "$work/run-built" && "$build/bin/explode-preview" "$work/moved/examples/fireball.txt" \
+    "${options[@]}" >/dev/null) || fail "the build's explode-preview failed"
+for output in sheet.png anim.gif trace.csv; do
+    cmp -s "$work/run-installed/$output" "$work/run-built/$output" ||
+        fail "$output of the installed tool differs from the build's"
+done
+[ "$failures" -eq 0 ]
