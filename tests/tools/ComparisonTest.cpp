@@ -117,8 +117,7 @@ TEST_F(Comparing, ColumnsAreLabelledWithWhatDiffers) {
     for (int column = 0; column < 5; ++column) {
         const preview::Image band =
             Crop(sheet, GAP + column * (WIDTH + GAP), GAP, WIDTH, LABEL_BAND);
-        EXPECT_GT(Differing(band, preview::Image(WIDTH, LABEL_BAND, preview::SHEET_BACKGROUND)),
-                  0)
+        EXPECT_GT(Differing(band, preview::Image(WIDTH, LABEL_BAND, preview::SHEET_BACKGROUND)), 0)
             << "column " << column;
     }
 }

@@ -1,0 +1,222 @@
+// explode-preview --watch as a user runs it: an edit saved in place or by
+// a rename over the file renders again, a bad edit reports its error and
+// the watch goes on, a model file the effect names is watched too, and
+// SIGINT or SIGTERM, idle or in the middle of a render, stops with status 0
+// and leaves no temporary behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/tools/ToolFixture.h"
+
+namespace {
+
+using WatchTool = test::ToolTest;
+
+const std::string EXAMPLES = KIV_EXAMPLES_DIR;
+// Generous: the tests wait for what the tool prints, never for a time.
+const auto PATIENCE = std::chrono::seconds(120);
+
+// explode-preview running in the background with its stdout in a file.
+class Watcher {
+public:
+    Watcher(const std::string& folder, const std::string& arguments) : log_(folder + "/watch.log") {
+        const std::string command = "exec '" KIV_PREVIEW_TOOL "' " + arguments;
+        const std::string errors = folder + "/watch.err";
+        // Everything the child needs is made before the fork: the test may
+        // have threads, and the child only calls what is safe after one.
+        int out = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
+                chdir(folder.c_str()) != 0) {
+                _exit(127);
+            }
+            execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
+            _exit(127);
+        }
+        close(out);
+        close(err);
+    }
+
+    ~Watcher() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    Watcher(const Watcher&) = delete;
+    Watcher& operator=(const Watcher&) = delete;
+
+    // The lines printed so far once there are `count`, or all of them when
+    // the tool ends or runs out of patience first.
+    std::vector<std::string> WaitForLines(size_t count) {
+        const auto end = std::chrono::steady_clock::now() + PATIENCE;
+        for (;;) {
+            std::vector<std::string> lines = Lines();
+            if (lines.size() >= count || std::chrono::steady_clock::now() > end ||
+                waitpid(pid_, &status_, WNOHANG) == pid_) {
+                return lines;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
+    // Sends `signal` and waits for the end: the exit status, or 128 and the
+    // signal that ended the tool.
+    int Stop(int signal) {
+        kill(pid_, signal);
+        const auto end = std::chrono::steady_clock::now() + PATIENCE;
+        while (waitpid(pid_, &status_, WNOHANG) != pid_) {
+            if (std::chrono::steady_clock::now() > end) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status_, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pid_ = -1;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+    }
+
+private:
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        const std::string text = test::ReadFileBytes(log_);
+        for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+            lines.push_back(text.substr(at, end - at));
+        }
+        return lines;
+    }
+
+    std::string log_;
+    pid_t pid_ = -1;
+    int status_ = 0;
+};
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A Wavefront cube `half` units from its centre to each face.
+std::string Cube(float half) {
+    std::string text;
+    for (int corner = 0; corner < 8; ++corner) {
+        text += "v " + std::to_string(corner & 1 ? half : -half) + " " +
+                std::to_string(corner & 2 ? half : -half) + " " +
+                std::to_string(corner & 4 ? half : -half) + "\n";
+    }
+    return text + "f 1 3 4 2\nf 5 6 8 7\nf 1 2 6 5\nf 3 7 8 4\nf 1 5 7 3\nf 2 4 8 6\n";
+}
+
+// No temporary of the platform seam's anywhere under the test's folder.
+std::vector<std::string> Temporaries(const std::set<std::string>& files) {
+    std::vector<std::string> left;
+    for (const std::string& file : files) {
+        if (Contains(std::filesystem::path(file).filename().string(), ".~kiv")) {
+            left.push_back(file);
+        }
+    }
+    return left;
+}
+
+TEST_F(WatchTool, EditsSavedEitherWayRenderAgain) {
+    const std::string flash = ReadBytes(EXAMPLES + "/flash.txt");
+    const std::string effect = PathOf("e.txt");
+    WriteBytes(effect, flash);
+    Watcher watcher(PathOf(""), "--watch e.txt -r 24x24 --no-gif -o s.png --trace t.csv");
+    std::vector<std::string> lines = watcher.WaitForLines(1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(Contains(lines[0], " start: wrote s.png t.csv")) << lines[0];
+    std::vector<std::string> traces = {ReadBytes(PathOf("t.csv"))};
+
+    struct Edit {
+        std::string content;
+        bool rename;         // saved as a new file renamed over the old one
+        std::string result;  // part of the line it prints
+    };
+    const std::vector<Edit> edits = {
+        {Replaced(flash, "size = 3.20000", "size = 6.40000"), false, "e.txt changed: wrote s.png"},
+        {flash + "sise = 2\n", true, "e.txt changed: error: e.txt:19: unknown parameter 'sise'"},
+        {Replaced(flash, "size = 3.20000", "size = 9.60000"), true, "e.txt changed: wrote s.png"},
+        {"duration = many\n", false, "e.txt changed: error: e.txt:1:"},
+        {flash, false, "e.txt changed: wrote s.png"},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.result);
+        if (edit.rename) {
+            WriteBytes(PathOf("e.txt.new"), edit.content);
+            std::filesystem::rename(PathOf("e.txt.new"), effect);
+        } else {
+            WriteBytes(effect, edit.content);
+        }
+        const size_t count = lines.size() + 1;
+        lines = watcher.WaitForLines(count);
+        ASSERT_EQ(lines.size(), count);
+        EXPECT_TRUE(Contains(lines.back(), edit.result)) << lines.back();
+        const std::string trace = ReadBytes(PathOf("t.csv"));
+        if (Contains(edit.result, "error")) {
+            EXPECT_TRUE(trace == traces.back()) << "a bad edit changed the outputs";
+        } else {
+            EXPECT_FALSE(trace == traces.back()) << "the outputs did not follow the edit";
+        }
+        traces.push_back(trace);
+    }
+    // Back to the first content: the first outputs again.
+    EXPECT_TRUE(traces.back() == traces.front());
+    EXPECT_EQ(watcher.Stop(SIGINT), 0);
+    EXPECT_EQ(Temporaries(FolderContents()), std::vector<std::string>());
+}
+
+TEST_F(WatchTool, TheModelFileTheEffectNamesIsWatched) {
+    WriteBytes(PathOf("part.obj"), Cube(0.3f));
+    WriteBytes(PathOf("e.txt"),
+               Replaced(ReadBytes(EXAMPLES + "/debris.txt"), "model = debris", "model = part.obj"));
+    Watcher watcher(PathOf(""), "--watch e.txt -r 32x32 --no-gif -o s.png");
+    std::vector<std::string> lines = watcher.WaitForLines(1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(Contains(lines[0], " start: wrote s.png")) << lines[0];
+    const std::string before = ReadBytes(PathOf("s.png"));
+
+    WriteBytes(PathOf("part.obj"), Cube(0.5f));
+    lines = watcher.WaitForLines(2);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(Contains(lines[1], "part.obj changed: wrote s.png")) << lines[1];
+    EXPECT_FALSE(ReadBytes(PathOf("s.png")) == before) << "the bigger model drew the same";
+    EXPECT_EQ(watcher.Stop(SIGTERM), 0);
+}
+
+TEST_F(WatchTool, AStopInTheMiddleOfARenderLeavesNoTemporary) {
+    const std::string smoke = ReadBytes(EXAMPLES + "/smoke.txt");
+    WriteBytes(PathOf("e.txt"), Replaced(smoke, "duration = 2600", "duration = 100"));
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        Watcher watcher(PathOf(""),
+                        "--watch e.txt -r 160x160 -n 40 --layout scatter --frames frames "
+                        "-o s.png --gif s.gif");
+        ASSERT_EQ(watcher.WaitForLines(1).size(), 1u);
+        // A long run with many outputs: the stop lands while it runs or
+        // while its files are written, and either way none is left half made.
+        WriteBytes(PathOf("e.txt"), Replaced(smoke, "duration = 2600", "duration = 9000"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_EQ(watcher.Stop(signal), 0);
+        EXPECT_EQ(Temporaries(FolderContents()), std::vector<std::string>());
+    }
+}
+
+}  // namespace
