@@ -18,6 +18,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 echo "contact sheet: $dir/fireball.png"
 echo "animation:     $dir/fireball.gif"
 
+# The fireball beside two variants of it: smaller, and grown fast and faded long.
+"$tool" "$root/examples/fireball.txt" --variant size=1.2 --variant "grow=200,fade_time=900" \
+    -r 160x160 --cells 6 -o "$dir/fireball-variants.png" --no-gif >/dev/null
+echo "variants:      $dir/fireball-variants.png"
+
 # A model of three arrows (X one head, Y two, Z three) on an event with the
 # preview's identity axes, seen from up and to the right of it: the effect
 # turns model X onto the event's row 1 (up), Y onto row 2 (towards the
