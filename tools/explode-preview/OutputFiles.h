@@ -30,6 +30,8 @@ public:
 
     // Targets in the order added.
     std::vector<std::string> Paths() const;
+    // Bytes of the target added `index`-th, for a caller that sends them elsewhere.
+    const std::vector<uint8_t>& Bytes(size_t index) const { return files_.at(index).bytes; }
 
 private:
     struct File {

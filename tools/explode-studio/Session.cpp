@@ -1,0 +1,652 @@
+// A session's operations: each checks its input, asks the worker, and only
+// on the worker's success takes the change into the session, so that a
+// crash or a refusal leaves the last good settings to restart from.
+#include "tools/explode-studio/Session.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "code/_INCLUDE/kivQModule.h"
+#include "tools/explode-preview/PreviewSettings.h"
+#include "tools/hostkit/EffectFile.h"
+
+namespace studio {
+
+using nlohmann::json;
+
+namespace {
+
+using Overrides = std::vector<std::pair<std::string, std::string>>;
+
+bool SameName(const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+json OverridesJson(const Overrides& overrides) {
+    json list = json::array();
+    for (const auto& item : overrides) {
+        list.push_back({item.first, item.second});
+    }
+    return list;
+}
+
+void SetEdit(Overrides* edits, const std::string& name, const std::string& text) {
+    for (auto& item : *edits) {
+        if (SameName(item.first, name)) {
+            item.second = text;
+            return;
+        }
+    }
+    edits->emplace_back(name, text);
+}
+
+std::string Folder(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+bool EndsWithObj(const std::string& name) {
+    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".obj") == 0;
+}
+
+}  // namespace
+
+Reply ErrorReply(int status, const std::string& message) {
+    std::string line = message;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::replace(line.begin(), line.end(), '\r', ' ');
+    Reply reply;
+    reply.status = status;
+    reply.json = {{"error", line}};
+    return reply;
+}
+
+Session::Session(std::string id, const SessionContext& context)
+    : lastUsed(std::chrono::steady_clock::now()), id_(std::move(id)), context_(context) {}
+
+Session::~Session() = default;
+
+bool Session::Launch(Side* side, Reply* failure) {
+    side->worker = std::make_unique<WorkerProcess>(
+        context_.workerProgram,
+        std::vector<std::string>{"--worker", "--module", context_.modulePath},
+        context_.workspace->Root());
+    std::string error;
+    if (!side->worker->Start(&error)) {
+        *failure = ErrorReply(500, error);
+        side->worker.reset();
+        return false;
+    }
+    return true;
+}
+
+bool Session::Call(Side* side, const json& request, const std::string& doing, json* answer,
+                   std::string* body, Reply* failure) {
+    if (failed_) {
+        *failure = ErrorReply(409, failure_ + "; restart the session");
+        failure->json["doing"] = failedDoing_;
+        return false;
+    }
+    Message message;
+    message.header = request.dump();
+    Message reply;
+    WorkerFailure why;
+    if (side->worker == nullptr ||
+        !side->worker->Call(message, &reply, context_.deadlineMs, &why)) {
+        failed_ = true;
+        failedDoing_ = doing;
+        failure_ =
+            (side->worker == nullptr ? std::string("the worker is not running") : why.message) +
+            " while " + doing;
+        *failure = ErrorReply(why.timedOut ? 504 : 500, failure_);
+        failure->json["doing"] = doing;
+        return false;
+    }
+    *answer = json::parse(reply.header, nullptr, false);
+    if (answer->is_discarded() || !answer->is_object()) {
+        *failure = ErrorReply(500, "the worker's answer was not understood while " + doing);
+        return false;
+    }
+    if (!answer->value("ok", false)) {
+        *failure = ErrorReply(400, answer->value("error", "refused"));
+        return false;
+    }
+    if (body != nullptr) {
+        *body = std::move(reply.body);
+    }
+    return true;
+}
+
+void Session::Absorb(Side* side, const json& answer) {
+    if (answer.contains("params")) {
+        side->params.clear();
+        for (const json& item : answer["params"]) {
+            side->params.push_back(
+                {item.value("name", ""), item.value("type", 0), item.value("text", "")});
+        }
+    }
+    side->warnings = answer.value("warnings", json::array());
+    side->runEndMs = answer.value("runEndMs", 0);
+    side->frameMs = answer.value("frameMs", 33);
+}
+
+bool Session::Configure(Side* side, const std::string& baseText, const Overrides& overrides,
+                        const std::string& doing, Reply* failure) {
+    json request = {{"op", "configure"},
+                    {"effectPath", EffectAbsolute()},
+                    {"effectText", baseText},
+                    {"overrides", OverridesJson(overrides)},
+                    {"view", ViewToJson(view_)}};
+    json answer;
+    if (!Call(side, request, doing, &answer, nullptr, failure)) {
+        return false;
+    }
+    Absorb(side, answer);
+    modelStamp_ = StampOf(ModelAbsolute());
+    return true;
+}
+
+std::string Session::EffectAbsolute() const {
+    return effect_.empty() ? "" : context_.workspace->Root() + "/" + effect_;
+}
+
+// A model file named by the effect: beside the effect file, else in the
+// workspace's top folder, as the worker (started there) finds it.
+std::string Session::ModelAbsolute() const {
+    std::string model = TextOf(b_, "model");
+    if (!EndsWithObj(model)) {
+        return "";
+    }
+    for (const std::string& candidate : {Folder(effect_) + model, model}) {
+        WorkspacePath path = context_.workspace->Resolve(candidate);
+        if (path.status == 0 && StampOf(path.absolute).exists) {
+            return path.absolute;
+        }
+    }
+    return "";
+}
+
+std::string Session::TextOf(const Side& side, const std::string& name) const {
+    for (const auto& edit : side.edits) {
+        if (SameName(edit.first, name)) {
+            return edit.second;
+        }
+    }
+    for (const Param& param : side.params) {
+        if (SameName(param.name, name)) {
+            return param.text;
+        }
+    }
+    return "";
+}
+
+Overrides Session::FullOverrides(const Side& side) const {
+    Overrides overrides;
+    for (const Param& param : side.params) {
+        if (param.type != PARAM_NOTEXT && param.type != PARAM_CUSTOM) {
+            overrides.emplace_back(param.name, TextOf(side, param.name));
+        }
+    }
+    return overrides;
+}
+
+bool Session::ReadEffect(const std::string& path, std::string* text, FileStamp* stamp,
+                         Reply* failure) {
+    WorkspacePath read = context_.workspace->Read(path, text, stamp);
+    if (read.status != 0) {
+        *failure = ErrorReply(read.status, read.error);
+        return false;
+    }
+    hostkit::EffectFile effect;
+    std::string error;
+    if (!hostkit::ParseEffectText(*text, path, &effect, &error)) {
+        *failure = ErrorReply(400, error);
+        return false;
+    }
+    return true;
+}
+
+void Session::MarkSaved() {
+    saved_.clear();
+    for (const Param& param : b_.params) {
+        saved_.emplace_back(param.name, param.text);
+    }
+}
+
+Reply Session::Start(const std::string& effect) {
+    Reply failure;
+    std::string text;
+    FileStamp stamp;
+    if (!effect.empty() && !ReadEffect(effect, &text, &stamp, &failure)) {
+        return failure;
+    }
+    effect_ = effect;
+    baseText_ = text;
+    effectStamp_ = stamp;
+    if (!Launch(&b_, &failure) ||
+        !Configure(&b_, baseText_, {}, effect.empty() ? "starting" : "opening " + effect,
+                   &failure)) {
+        return failure;
+    }
+    MarkSaved();
+    defaults_.clear();
+    for (const Param& param : b_.params) {
+        defaults_.push_back(param.text);
+    }
+    Reply created = State();
+    created.status = 201;
+    return created;
+}
+
+void Session::CheckFiles() {
+    if (!effect_.empty() && !diskChanged_) {
+        WorkspacePath path = context_.workspace->Resolve(effect_);
+        if (path.status != 0 || StampOf(path.absolute) != effectStamp_) {
+            diskChanged_ = true;
+        }
+    }
+    // A model file that changed is simply loaded again: it holds no edits.
+    const std::string model = ModelAbsolute();
+    if (!model.empty() && !failed_ && StampOf(model) != modelStamp_) {
+        Reply failure;
+        Configure(&b_, baseText_, FullOverrides(b_), "loading the changed model again", &failure);
+        if (pinned_) {
+            Configure(&a_, baseText_, FullOverrides(a_), "loading the changed model again",
+                      &failure);
+        }
+    }
+}
+
+Reply Session::State() {
+    CheckFiles();
+    json params = json::array();
+    for (size_t i = 0; i < b_.params.size(); ++i) {
+        const Param& param = b_.params[i];
+        params.push_back(DescribeParam(param.name, param.type, param.text,
+                                       i < defaults_.size() ? defaults_[i] : param.text,
+                                       context_.offers));
+    }
+    bool dirty = false;
+    for (const Param& param : b_.params) {
+        auto saved = std::find_if(saved_.begin(), saved_.end(), [&](const auto& item) {
+            return SameName(item.first, param.name);
+        });
+        dirty = dirty || saved == saved_.end() || saved->second != param.text;
+    }
+    json differs = json::array();
+    if (pinned_) {
+        for (const Param& param : b_.params) {
+            auto other = std::find_if(a_.params.begin(), a_.params.end(),
+                                      [&](const Param& p) { return SameName(p.name, param.name); });
+            if (other == a_.params.end() || other->text != param.text) {
+                differs.push_back(param.name);
+            }
+        }
+    }
+    Reply reply;
+    reply.json = {
+        {"id", id_},
+        {"state", failed_ ? "error" : "ready"},
+        {"effect", effect_.empty() ? json(nullptr) : json(effect_)},
+        {"dirty", dirty},
+        {"params", params},
+        {"view", ViewToJson(view_)},
+        {"warnings", b_.warnings},
+        {"curves", nullptr},
+        {"runEndMs", b_.runEndMs},
+        {"frameMs", b_.frameMs},
+        {"error", failed_ ? json{{"message", failure_}, {"doing", failedDoing_}} : json(nullptr)},
+        {"diskChanged", diskChanged_},
+        {"canUndo", !undo_.empty()},
+        {"canRedo", !redo_.empty()},
+        {"pinned", pinned_},
+        {"differs", differs}};
+    return reply;
+}
+
+Reply Session::Restart() {
+    failed_ = false;
+    Reply failure;
+    b_.worker.reset();
+    if (!Launch(&b_, &failure) ||
+        !Configure(&b_, baseText_, FullOverrides(b_), "restarting", &failure)) {
+        return failure;
+    }
+    if (pinned_) {
+        a_.worker.reset();
+        if (!Launch(&a_, &failure) ||
+            !Configure(&a_, baseText_, FullOverrides(a_), "restarting side A", &failure)) {
+            return failure;
+        }
+    }
+    return State();
+}
+
+bool Session::WriteParam(const std::string& name, const std::string& text, Reply* failure) {
+    json answer;
+    if (!Call(&b_, {{"op", "param"}, {"name", name}, {"text", text}},
+              "setting " + name + " to " + text, &answer, nullptr, failure)) {
+        return false;
+    }
+    Absorb(&b_, answer);
+    SetEdit(&b_.edits, name, text);
+    return true;
+}
+
+Reply Session::SetParam(const json& body) {
+    if (!body.contains("name") || !body["name"].is_string()) {
+        return ErrorReply(400, "name: expected the parameter's name as a string");
+    }
+    if (!body.contains("value")) {
+        return ErrorReply(400, "value: missing");
+    }
+    const json& value = body["value"];
+    std::string text;
+    if (value.is_string()) {
+        text = value.get<std::string>();
+    } else if (value.is_number_integer()) {
+        text = std::to_string(value.get<long long>());
+    } else if (value.is_number()) {
+        text = value.dump();
+    } else {
+        return ErrorReply(400, "value: expected the value's text form as a string or a number");
+    }
+    const std::string asked = body["name"].get<std::string>();
+    auto found = std::find_if(b_.params.begin(), b_.params.end(),
+                              [&](const Param& p) { return SameName(p.name, asked); });
+    if (found == b_.params.end()) {
+        return ErrorReply(400, "unknown parameter '" + asked + "'");
+    }
+    const std::string name = found->name;
+    const std::string before = TextOf(b_, name);
+    Reply failure;
+    if (!WriteParam(name, text, &failure)) {
+        return failure;
+    }
+    undo_.push_back({name, before, text});
+    redo_.clear();
+    return State();
+}
+
+Reply Session::Undo() {
+    if (undo_.empty()) {
+        return ErrorReply(409, "nothing to undo");
+    }
+    Edit edit = undo_.back();
+    Reply failure;
+    if (!WriteParam(edit.name, edit.before, &failure)) {
+        return failure;
+    }
+    undo_.pop_back();
+    redo_.push_back(edit);
+    return State();
+}
+
+Reply Session::Redo() {
+    if (redo_.empty()) {
+        return ErrorReply(409, "nothing to redo");
+    }
+    Edit edit = redo_.back();
+    Reply failure;
+    if (!WriteParam(edit.name, edit.after, &failure)) {
+        return failure;
+    }
+    redo_.pop_back();
+    undo_.push_back(edit);
+    return State();
+}
+
+Reply Session::SetView(const json& body) {
+    View next = view_;
+    std::string error;
+    if (!PatchView(body, &next, &error)) {
+        return ErrorReply(400, error);
+    }
+    if (!next.backgroundImage.empty()) {
+        return ErrorReply(501, "view.backgroundImage: background images are not in this build");
+    }
+    if (next.grid) {
+        return ErrorReply(501, "view.grid: the ground grid is not in this build");
+    }
+    if (!next.schedule.empty()) {
+        return ErrorReply(501, "view.events.schedule: event schedules are not in this build");
+    }
+    try {
+        preview::CheckSettings(PreviewSettingsOf(next, "", "", {}));
+    } catch (const preview::InputError& e) {
+        return ErrorReply(400, std::string("view: ") + e.what());
+    }
+    json request = {{"op", "view"}, {"view", ViewToJson(next)}};
+    json answer;
+    Reply failure;
+    if (!Call(&b_, request, "changing the view", &answer, nullptr, &failure)) {
+        return failure;
+    }
+    Absorb(&b_, answer);
+    if (pinned_) {
+        if (!Call(&a_, request, "changing the view of side A", &answer, nullptr, &failure)) {
+            return failure;
+        }
+        Absorb(&a_, answer);
+    }
+    view_ = next;
+    return State();
+}
+
+Reply Session::Frame(int age, char side, bool png) {
+    if (side == 'A' && !pinned_) {
+        return ErrorReply(409, "side A: nothing is pinned");
+    }
+    Side* from = side == 'A' ? &a_ : &b_;
+    json answer;
+    Reply reply;
+    if (!Call(from, {{"op", "frame"}, {"age", age}, {"format", png ? "png" : "rgba"}},
+              "drawing the frame at " + std::to_string(age) + " ms", &answer, &reply.bytes,
+              &reply)) {
+        return reply;
+    }
+    reply.contentType = png ? "image/png" : "application/octet-stream";
+    reply.headers = {{"X-Age-Ms", std::to_string(answer.value("age", 0))},
+                     {"X-Entities", std::to_string(answer.value("entities", 0))},
+                     {"X-Frame-Cost-Us", std::to_string(answer.value("costUs", 0ll))},
+                     {"X-Run-End-Ms", std::to_string(answer.value("runEndMs", 0))},
+                     {"X-Width", std::to_string(answer.value("width", 0))},
+                     {"X-Height", std::to_string(answer.value("height", 0))}};
+    return reply;
+}
+
+Reply Session::Pin() {
+    Side pinned;
+    Reply failure;
+    if (!Launch(&pinned, &failure)) {
+        return failure;
+    }
+    const Overrides overrides = FullOverrides(b_);
+    std::swap(pinned, a_);
+    pinned_ = true;
+    if (!Configure(&a_, baseText_, overrides, "pinning side A", &failure)) {
+        a_ = Side();
+        pinned_ = false;
+        return failure;
+    }
+    a_.edits = overrides;
+    return State();
+}
+
+Reply Session::Swap() {
+    if (!pinned_) {
+        return ErrorReply(409, "nothing is pinned to swap with");
+    }
+    std::swap(a_, b_);
+    // The edits undone would be the other side's.
+    undo_.clear();
+    redo_.clear();
+    return State();
+}
+
+Reply Session::Unpin() {
+    if (!pinned_) {
+        return ErrorReply(409, "nothing is pinned");
+    }
+    a_ = Side();
+    pinned_ = false;
+    return State();
+}
+
+Reply Session::Open(const json& body) {
+    if (!body.contains("path") || !body["path"].is_string()) {
+        return ErrorReply(400, "path: expected a workspace path as a string");
+    }
+    const std::string path = body["path"].get<std::string>();
+    std::string text;
+    FileStamp stamp;
+    Reply failure;
+    if (!ReadEffect(path, &text, &stamp, &failure)) {
+        return failure;
+    }
+    const std::string previous = effect_;
+    effect_ = path;
+    if (!Configure(&b_, text, {}, "opening " + path, &failure)) {
+        effect_ = previous;
+        return failure;
+    }
+    baseText_ = text;
+    effectStamp_ = stamp;
+    diskChanged_ = false;
+    b_.edits.clear();
+    undo_.clear();
+    redo_.clear();
+    MarkSaved();
+    defaults_.clear();
+    for (const Param& param : b_.params) {
+        defaults_.push_back(param.text);
+    }
+    return State();
+}
+
+Reply Session::Save(const json& body) {
+    if (!body.is_object()) {
+        return ErrorReply(400, "the body must be a JSON object");
+    }
+    std::string path = effect_;
+    const bool named = body.contains("path") && !body["path"].is_null();
+    if (named) {
+        if (!body["path"].is_string()) {
+            return ErrorReply(400, "path: expected a workspace path as a string");
+        }
+        path = body["path"].get<std::string>();
+    }
+    if (path.empty()) {
+        return ErrorReply(400, "path: no file is open; name one to save as");
+    }
+    CheckFiles();
+    if (!named && diskChanged_) {
+        return ErrorReply(409, effect_ +
+                                   " changed on disk; reload it, or save with a path to "
+                                   "overwrite it");
+    }
+    WorkspacePath target = context_.workspace->Resolve(path);
+    if (target.status != 0) {
+        return ErrorReply(target.status, target.error);
+    }
+    json answer;
+    Reply failure;
+    if (!Call(&b_, {{"op", "save"}, {"path", target.absolute}}, "saving " + path, &answer, nullptr,
+              &failure)) {
+        return failure;
+    }
+    std::string text;
+    FileStamp stamp;
+    if (!ReadEffect(path, &text, &stamp, &failure)) {
+        return failure;
+    }
+    effect_ = path;
+    baseText_ = text;
+    effectStamp_ = stamp;
+    diskChanged_ = false;
+    MarkSaved();
+    return State();
+}
+
+Reply Session::Reload(const json& body) {
+    const std::string take = body.is_object() ? body.value("take", "") : "";
+    if (take != "disk" && take != "mine") {
+        return ErrorReply(400, "take: expected \"disk\" or \"mine\"");
+    }
+    if (effect_.empty()) {
+        return ErrorReply(400, "no file is open");
+    }
+    std::string text;
+    FileStamp stamp;
+    Reply failure;
+    if (!ReadEffect(effect_, &text, &stamp, &failure)) {
+        return failure;
+    }
+    const Overrides mine = FullOverrides(b_);
+    if (!Configure(&b_, text, take == "mine" ? mine : Overrides(), "reading " + effect_ + " again",
+                   &failure)) {
+        return failure;
+    }
+    baseText_ = text;
+    effectStamp_ = stamp;
+    diskChanged_ = false;
+    if (take == "disk") {
+        b_.edits.clear();
+        undo_.clear();
+        redo_.clear();
+        MarkSaved();
+        return State();
+    }
+    b_.edits = mine;
+    // What the file holds now is the saved state the edits differ from.
+    hostkit::EffectFile effect;
+    std::string error;
+    hostkit::ParseEffectText(text, effect_, &effect, &error);
+    for (auto& saved : saved_) {
+        for (const hostkit::EffectSetting& setting : effect.settings) {
+            if (SameName(setting.name, saved.first)) {
+                saved.second = setting.commentedOut ? "" : setting.value;
+            }
+        }
+    }
+    return State();
+}
+
+Reply Session::Export(const std::string& kind) {
+    static const char* const TYPES[][3] = {{"sheet", "image/png", ".png"},
+                                           {"gif", "image/gif", ".gif"},
+                                           {"trace", "text/csv", ".csv"}};
+    const char* const* type = nullptr;
+    for (const auto& candidate : TYPES) {
+        type = kind == candidate[0] ? candidate : type;
+    }
+    if (type == nullptr) {
+        if (kind == "flipbook" || kind == "flipbook.json") {
+            return ErrorReply(501, "export " + kind + ": the flipbook is not in this build");
+        }
+        return ErrorReply(404,
+                          "no export '" + kind + "' (sheet, gif, trace, flipbook, flipbook.json)");
+    }
+    CheckFiles();
+    if (diskChanged_) {
+        return ErrorReply(409, effect_ + " changed on disk; reload it before exporting");
+    }
+    json request = {{"op", "export"},
+                    {"kind", kind},
+                    {"effectPath", EffectAbsolute()},
+                    {"overrides", OverridesJson(FullOverrides(b_))},
+                    {"view", ViewToJson(view_)}};
+    json answer;
+    Reply reply;
+    if (!Call(&b_, request, "exporting the " + kind, &answer, &reply.bytes, &reply)) {
+        return reply;
+    }
+    reply.contentType = type[1];
+    reply.headers = {{"Content-Disposition",
+                      "attachment; filename=\"" + preview::EffectName(effect_) + type[2] + "\""}};
+    return reply;
+}
+
+}  // namespace studio

@@ -1,0 +1,134 @@
+// One editing session (a browser tab): the open effect file, the view, the
+// edits with their undo and redo, and the worker processes that hold the
+// plug-in: B, the settings being edited, and A, the pinned settings of a
+// comparison. Each operation answers with a Reply, which the server sends
+// as it is; the server holds the session's lock around each call.
+#ifndef STUDIO_SESSION_H
+#define STUDIO_SESSION_H
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/explode-studio/ParamKinds.h"
+#include "tools/explode-studio/StudioView.h"
+#include "tools/explode-studio/WorkerProcess.h"
+#include "tools/explode-studio/Workspace.h"
+
+namespace studio {
+
+// What every session shares: where the module, the workers and the files are.
+struct SessionContext {
+    std::string modulePath;
+    std::string workerProgram;  // started as `workerProgram --worker --module modulePath`
+    const Workspace* workspace = nullptr;
+    Offers offers;
+    int deadlineMs = 10000;
+};
+
+// An answer to a request: JSON, or bytes of a content type.
+struct Reply {
+    int status = 200;
+    nlohmann::json json;
+    std::string bytes;  // sent instead of the JSON when contentType is set
+    std::string contentType;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+Reply ErrorReply(int status, const std::string& message);
+
+class Session {
+public:
+    Session(std::string id, const SessionContext& context);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Starts the worker on `effect` (a workspace path; empty: the defaults).
+    Reply Start(const std::string& effect);
+    Reply State();
+    Reply Restart();
+    Reply SetParam(const nlohmann::json& body);
+    Reply Undo();
+    Reply Redo();
+    Reply SetView(const nlohmann::json& body);
+    // side 'A' (pinned) or 'B' (current).
+    Reply Frame(int age, char side, bool png);
+    Reply Pin();
+    Reply Swap();
+    Reply Unpin();
+    Reply Open(const nlohmann::json& body);
+    Reply Save(const nlohmann::json& body);
+    Reply Reload(const nlohmann::json& body);
+    Reply Export(const std::string& kind);
+    // Notices changes of the open file and of a model file it names.
+    void CheckFiles();
+
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point lastUsed;
+
+private:
+    struct Param {
+        std::string name;
+        int type = 0;
+        std::string text;
+    };
+    // One worker and the settings it holds.
+    struct Side {
+        std::unique_ptr<WorkerProcess> worker;
+        std::vector<std::pair<std::string, std::string>> edits;  // name, text as given
+        std::vector<Param> params;
+        nlohmann::json warnings = nlohmann::json::array();
+        int runEndMs = 0;
+        int frameMs = 33;
+    };
+    struct Edit {
+        std::string name, before, after;
+    };
+
+    bool Launch(Side* side, Reply* failure);
+    // Sends a request to a side's worker; false with the reply to send.
+    bool Call(Side* side, const nlohmann::json& request, const std::string& doing,
+              nlohmann::json* answer, std::string* body, Reply* failure);
+    bool Configure(Side* side, const std::string& baseText,
+                   const std::vector<std::pair<std::string, std::string>>& overrides,
+                   const std::string& doing, Reply* failure);
+    void Absorb(Side* side, const nlohmann::json& answer);
+    bool WriteParam(const std::string& name, const std::string& text, Reply* failure);
+    // Every parameter's text as the edits gave it or as the class reports it:
+    // settings that a fresh class takes to the same values.
+    std::vector<std::pair<std::string, std::string>> FullOverrides(const Side& side) const;
+    std::string TextOf(const Side& side, const std::string& name) const;
+    std::string EffectAbsolute() const;
+    std::string ModelAbsolute() const;
+    bool ReadEffect(const std::string& path, std::string* text, FileStamp* stamp, Reply* failure);
+    void MarkSaved();
+
+    std::string id_;
+    const SessionContext& context_;
+    View view_;
+    std::string effect_;  // workspace path of the open file; empty: none
+    std::string baseText_;
+    FileStamp effectStamp_;
+    FileStamp modelStamp_;
+    bool diskChanged_ = false;
+    Side b_;
+    Side a_;
+    bool pinned_ = false;
+    std::vector<Edit> undo_;
+    std::vector<Edit> redo_;
+    std::vector<std::pair<std::string, std::string>> saved_;  // name, text when last saved or read
+    std::vector<std::string> defaults_;                       // texts when the file was opened
+    bool failed_ = false;
+    std::string failure_;
+    std::string failedDoing_;
+};
+
+}  // namespace studio
+
+#endif

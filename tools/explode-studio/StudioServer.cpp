@@ -1,0 +1,438 @@
+// Routes, the request checks every route shares, and the session table.
+#include "tools/explode-studio/StudioServer.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include <httplib.h>
+
+#include "host/reference/RefRender.h"
+#include "kivVersion.h"
+
+namespace studio {
+
+using nlohmann::json;
+
+namespace {
+
+// Requests of every tab at once, frames of eight playing sessions among them.
+const size_t HTTP_THREADS = 48;
+
+std::string Dump(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void Send(const Reply& reply, httplib::Response& res) {
+    res.status = reply.status;
+    for (const auto& header : reply.headers) {
+        res.set_header(header.first.c_str(), header.second);
+    }
+    res.set_header("Cache-Control", "no-store");
+    if (!reply.contentType.empty()) {
+        res.set_content(reply.bytes, reply.contentType.c_str());
+    } else if (reply.status != 204) {
+        res.set_content(Dump(reply.json), "application/json");
+    }
+}
+
+void SendError(httplib::Response& res, int status, const std::string& message) {
+    Send(ErrorReply(status, message), res);
+}
+
+// An empty body is an empty object, for the requests that need nothing.
+bool ParseBody(const std::string& text, json* body, Reply* failure) {
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        *body = json::object();
+        return true;
+    }
+    *body = json::parse(text, nullptr, false);
+    if (body->is_discarded()) {
+        *failure = ErrorReply(400, "the body is not valid JSON");
+        return false;
+    }
+    if (!body->is_object()) {
+        *failure = ErrorReply(400, "the body must be a JSON object");
+        return false;
+    }
+    return true;
+}
+
+std::string NewId() {
+    std::random_device random;
+    static const char HEX[] = "0123456789abcdef";
+    std::string id;
+    for (int i = 0; i < 16; ++i) {
+        id += HEX[random() & 15];
+    }
+    return id;
+}
+
+const char* ContentType(const std::string& path) {
+    static const char* const TYPES[][2] = {{".html", "text/html; charset=utf-8"},
+                                           {".js", "text/javascript; charset=utf-8"},
+                                           {".mjs", "text/javascript; charset=utf-8"},
+                                           {".css", "text/css; charset=utf-8"},
+                                           {".png", "image/png"},
+                                           {".svg", "image/svg+xml"},
+                                           {".json", "application/json"},
+                                           {".ico", "image/x-icon"}};
+    for (const auto& type : TYPES) {
+        const std::string ending = type[0];
+        if (path.size() >= ending.size() &&
+            path.compare(path.size() - ending.size(), ending.size(), ending) == 0) {
+            return type[1];
+        }
+    }
+    return "application/octet-stream";
+}
+
+// A page file: names of letters, digits, '.', '-' and '_' in plain subfolders.
+bool ReadWebFile(const std::string& folder, const std::string& name, std::string* bytes) {
+    if (name.empty() || name.size() > 200 || name[0] == '/' || name[0] == '.' ||
+        name.find("..") != std::string::npos || name.find("/.") != std::string::npos) {
+        return false;
+    }
+    for (char c : name) {
+        if (!isalnum((unsigned char)c) && c != '.' && c != '-' && c != '_' && c != '/') {
+            return false;
+        }
+    }
+    const std::string path = folder + "/" + name;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    bytes->clear();
+    char buffer[65536];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0 && bytes->size() < (16u << 20)) {
+        bytes->append(buffer, (size_t)got);
+    }
+    close(fd);
+    return got == 0;
+}
+
+bool ParseAge(const std::string& text, int* age) {
+    if (text.empty() || text.size() > 6 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    *age = std::stoi(text);
+    return *age <= MAX_LENGTH_MS;
+}
+
+}  // namespace
+
+StudioServer::StudioServer(StudioOptions options)
+    : options_(std::move(options)), workspace_(options_.workspace) {
+    // A worker that dies makes writes to its pipe fail, not end the server.
+    signal(SIGPIPE, SIG_IGN);
+    context_.modulePath = options_.modulePath;
+    context_.workerProgram = options_.workerProgram;
+    context_.workspace = &workspace_;
+    context_.deadlineMs = options_.deadlineMs;
+    context_.offers.shaders = ref::RenderShaderNames();
+    context_.offers.models = ref::RenderModelNames();
+    for (const std::string& model : workspace_.List(".obj")) {
+        context_.offers.models.push_back(model);
+    }
+    http_ = std::make_unique<httplib::Server>();
+    http_->new_task_queue = [] { return new httplib::ThreadPool(HTTP_THREADS); };
+    http_->set_payload_max_length(MAX_BODY_BYTES);
+    AddRoutes();
+}
+
+StudioServer::~StudioServer() {
+    Stop();
+    std::lock_guard<std::mutex> lock(sessionsMutex_);
+    sessions_.clear();
+}
+
+bool StudioServer::Bind(std::string* error) {
+    if (options_.port == 0) {
+        port_ = http_->bind_to_any_port(options_.host);
+    } else if (http_->bind_to_port(options_.host, options_.port)) {
+        port_ = options_.port;
+    } else {
+        port_ = -1;
+    }
+    if (port_ <= 0) {
+        *error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
+        return false;
+    }
+    return true;
+}
+
+void StudioServer::Run() {
+    sweeper_ = std::thread([this] {
+        std::unique_lock<std::mutex> lock(sweepMutex_);
+        while (!stopping_) {
+            sweepWake_.wait_for(lock, std::chrono::seconds(5));
+            if (!stopping_) {
+                lock.unlock();
+                Sweep();
+                lock.lock();
+            }
+        }
+    });
+    http_->listen_after_bind();
+}
+
+void StudioServer::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(sweepMutex_);
+        stopping_ = true;
+    }
+    sweepWake_.notify_all();
+    http_->stop();
+    if (sweeper_.joinable()) {
+        sweeper_.join();
+    }
+}
+
+void StudioServer::Sweep() {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::shared_ptr<Session>> idle;
+    {
+        std::lock_guard<std::mutex> lock(sessionsMutex_);
+        for (auto it = sessions_.begin(); it != sessions_.end();) {
+            std::unique_lock<std::mutex> busy(it->second->mutex, std::try_to_lock);
+            if (busy.owns_lock() &&
+                now - it->second->lastUsed > std::chrono::seconds(options_.idleSeconds)) {
+                idle.push_back(it->second);
+                it = sessions_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // The workers stop as the last reference goes, outside the table's lock.
+    idle.clear();
+}
+
+size_t StudioServer::SessionCount() {
+    std::lock_guard<std::mutex> lock(sessionsMutex_);
+    return sessions_.size();
+}
+
+bool StudioServer::Allowed(const std::string& host, const std::string& origin,
+                           std::string* why) const {
+    const std::string port = ":" + std::to_string(port_);
+    std::vector<std::string> names = {"127.0.0.1" + port, "localhost" + port};
+    if (options_.host != "127.0.0.1" && options_.host != "localhost" &&
+        options_.host != "0.0.0.0") {
+        names.push_back(options_.host + port);
+    }
+    bool hostKnown = false;
+    bool originKnown = origin.empty();
+    for (const std::string& name : names) {
+        hostKnown = hostKnown || host == name;
+        originKnown = originKnown || origin == "http://" + name;
+    }
+    if (!hostKnown) {
+        *why = "forbidden host '" + host + "'";
+        return false;
+    }
+    if (!originKnown) {
+        *why = "forbidden origin '" + origin + "'";
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<Session> StudioServer::Find(const std::string& id) {
+    std::lock_guard<std::mutex> lock(sessionsMutex_);
+    auto found = sessions_.find(id);
+    return found == sessions_.end() ? nullptr : found->second;
+}
+
+Reply StudioServer::CreateSession(const std::string& text) {
+    json body;
+    Reply failure;
+    if (!ParseBody(text, &body, &failure)) {
+        return failure;
+    }
+    std::string effect;
+    if (body.contains("effect") && !body["effect"].is_null()) {
+        if (!body["effect"].is_string()) {
+            return ErrorReply(400, "effect: expected a workspace path or null");
+        }
+        effect = body["effect"].get<std::string>();
+    }
+    std::string id = NewId();
+    auto session = std::make_shared<Session>(id, context_);
+    std::lock_guard<std::mutex> hold(session->mutex);
+    {
+        // The place is taken before the worker starts, so the cap holds
+        // however many requests arrive at once.
+        std::lock_guard<std::mutex> lock(sessionsMutex_);
+        if (sessions_.size() >= (size_t)options_.maxSessions) {
+            return ErrorReply(
+                503, "too many sessions (" + std::to_string(options_.maxSessions) + "); close one");
+        }
+        sessions_[id] = session;
+    }
+    Reply reply = session->Start(effect);
+    if (reply.status != 201) {
+        std::lock_guard<std::mutex> lock(sessionsMutex_);
+        sessions_.erase(id);
+    }
+    return reply;
+}
+
+Reply StudioServer::Info() {
+    json models = context_.offers.models;
+    Reply reply;
+    reply.json = {{"version", KIV_VERSION},
+                  {"workspace", workspace_.Root()},
+                  {"effects", workspace_.List(".txt")},
+                  {"models", models},
+                  {"shaders", context_.offers.shaders},
+                  {"images", workspace_.List(".png")},
+                  {"effect", options_.effect.empty() ? json(nullptr) : json(options_.effect)},
+                  {"limits",
+                   {{"sessions", options_.maxSessions},
+                    {"bodyBytes", MAX_BODY_BYTES},
+                    {"minSide", MIN_SIDE},
+                    {"maxSide", MAX_SIDE},
+                    {"maxFps", MAX_FPS},
+                    {"maxEvents", MAX_EVENTS},
+                    {"maxLengthMs", MAX_LENGTH_MS},
+                    {"fileBytes", MAX_FILE_BYTES},
+                    {"idleMinutes", options_.idleSeconds / 60},
+                    {"deadlineMs", options_.deadlineMs}}}};
+    return reply;
+}
+
+void StudioServer::AddRoutes() {
+    httplib::Server& http = *http_;
+    http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        std::string why;
+        if (!Allowed(req.get_header_value("Host"), req.get_header_value("Origin"), &why)) {
+            SendError(res, 403, why);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    http.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty()) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            const char* message = res.status == 413   ? "the body is larger than 1 MiB"
+                                  : res.status == 404 ? "no such resource"
+                                  : res.status == 400 ? "bad request"
+                                                      : "request failed";
+            SendError(res, res.status, message);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    http.set_exception_handler([](const httplib::Request&, httplib::Response& res,
+                                  std::exception_ptr) { SendError(res, 500, "internal error"); });
+
+    const std::string web = options_.webFolder;
+    auto page = [web](const std::string& name, httplib::Response& res) {
+        std::string bytes;
+        if (!ReadWebFile(web, name, &bytes)) {
+            SendError(res, 404, "no page file " + name);
+            return;
+        }
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(bytes, ContentType(name));
+    };
+    http.Get("/",
+             [page](const httplib::Request&, httplib::Response& res) { page("index.html", res); });
+    http.Get(R"(/web/(.+))", [page](const httplib::Request& req, httplib::Response& res) {
+        page(req.matches[1], res);
+    });
+    http.Get("/api/info",
+             [this](const httplib::Request&, httplib::Response& res) { Send(Info(), res); });
+    http.Post("/api/sessions", [this](const httplib::Request& req, httplib::Response& res) {
+        Send(CreateSession(req.body), res);
+    });
+
+    // Each session route: find the session, hold its lock, call one operation.
+    using Operation = std::function<Reply(Session&, const httplib::Request&)>;
+    auto route = [this](Operation operation) {
+        return [this, operation](const httplib::Request& req, httplib::Response& res) {
+            std::shared_ptr<Session> session = Find(req.matches[1]);
+            if (session == nullptr) {
+                SendError(res, 404, "no session '" + std::string(req.matches[1]) + "'");
+                return;
+            }
+            std::lock_guard<std::mutex> lock(session->mutex);
+            session->lastUsed = std::chrono::steady_clock::now();
+            Send(operation(*session, req), res);
+        };
+    };
+    auto withBody = [](Reply (Session::*call)(const json&)) {
+        return [call](Session& session, const httplib::Request& req) {
+            json body;
+            Reply failure;
+            if (!ParseBody(req.body, &body, &failure)) {
+                return failure;
+            }
+            return (session.*call)(body);
+        };
+    };
+    auto plain = [](Reply (Session::*call)()) {
+        return [call](Session& session, const httplib::Request&) { return (session.*call)(); };
+    };
+    const std::string id = R"(/api/sessions/([^/]+))";
+    http.Get(id, route(plain(&Session::State)));
+    http.Delete(id, [this](const httplib::Request& req, httplib::Response& res) {
+        std::shared_ptr<Session> session;
+        {
+            std::lock_guard<std::mutex> lock(sessionsMutex_);
+            auto found = sessions_.find(req.matches[1]);
+            if (found != sessions_.end()) {
+                session = found->second;
+                sessions_.erase(found);
+            }
+        }
+        if (session == nullptr) {
+            SendError(res, 404, "no session '" + std::string(req.matches[1]) + "'");
+            return;
+        }
+        // Waits for a request in progress; the workers stop with the session.
+        std::lock_guard<std::mutex> lock(session->mutex);
+        res.status = 204;
+    });
+    http.Post(id + "/restart", route(plain(&Session::Restart)));
+    http.Post(id + "/param", route(withBody(&Session::SetParam)));
+    http.Post(id + "/undo", route(plain(&Session::Undo)));
+    http.Post(id + "/redo", route(plain(&Session::Redo)));
+    http.Put(id + "/view", route(withBody(&Session::SetView)));
+    http.Post(id + "/pin", route(plain(&Session::Pin)));
+    http.Post(id + "/swap", route(plain(&Session::Swap)));
+    http.Post(id + "/unpin", route(plain(&Session::Unpin)));
+    http.Post(id + "/open", route(withBody(&Session::Open)));
+    http.Post(id + "/save", route(withBody(&Session::Save)));
+    http.Post(id + "/reload", route(withBody(&Session::Reload)));
+    http.Get(id + "/frame", route([](Session& session, const httplib::Request& req) {
+                 int age = 0;
+                 if (req.has_param("age") && !ParseAge(req.get_param_value("age"), &age)) {
+                     return ErrorReply(400, "age: expected whole milliseconds, 0 to " +
+                                                std::to_string(MAX_LENGTH_MS));
+                 }
+                 const std::string side = req.has_param("side") ? req.get_param_value("side") : "B";
+                 const std::string format =
+                     req.has_param("format") ? req.get_param_value("format") : "rgba";
+                 if (side != "A" && side != "B") {
+                     return ErrorReply(400, "side: expected A or B");
+                 }
+                 if (format != "rgba" && format != "png") {
+                     return ErrorReply(400, "format: expected rgba or png");
+                 }
+                 return session.Frame(age, side[0], format == "png");
+             }));
+    http.Get(id + R"(/export/([^/]+))", route([](Session& session, const httplib::Request& req) {
+                 return session.Export(req.matches[2]);
+             }));
+}
+
+}  // namespace studio

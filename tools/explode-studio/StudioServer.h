@@ -1,0 +1,81 @@
+// The studio's HTTP server: the page's files, the JSON API over the
+// sessions, and the rules that make it safe to leave running (its own Host
+// and Origin only, bodies and sessions capped, paths kept in the
+// workspace). Routes are one line each over a Session (Session.h); the
+// API is documented in docs/studio.md.
+#ifndef STUDIO_SERVER_H
+#define STUDIO_SERVER_H
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "tools/explode-studio/Session.h"
+#include "tools/explode-studio/Workspace.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace studio {
+
+const size_t MAX_BODY_BYTES = 1 << 20;
+
+struct StudioOptions {
+    std::string workspace = ".";
+    std::string modulePath;
+    std::string workerProgram;  // this program, started with --worker
+    std::string webFolder;      // the page's files
+    std::string effect;         // workspace path a new page opens first; empty: none
+    std::string host = "127.0.0.1";
+    int port = 8765;  // 0: any free port
+    int deadlineMs = 10000;
+    int maxSessions = 16;
+    int idleSeconds = 30 * 60;
+};
+
+class StudioServer {
+public:
+    // Throws std::runtime_error for a workspace that is not a folder.
+    explicit StudioServer(StudioOptions options);
+    ~StudioServer();
+    StudioServer(const StudioServer&) = delete;
+    StudioServer& operator=(const StudioServer&) = delete;
+
+    // Binds the address; false with the reason in `error`.
+    bool Bind(std::string* error);
+    int Port() const { return port_; }
+    // Serves until Stop(); call after Bind.
+    void Run();
+    void Stop();
+    // Removes sessions idle longer than the limit; the sweeper calls it.
+    void Sweep();
+    size_t SessionCount();
+
+private:
+    void AddRoutes();
+    bool Allowed(const std::string& host, const std::string& origin, std::string* why) const;
+    std::shared_ptr<Session> Find(const std::string& id);
+    Reply CreateSession(const std::string& body);
+    Reply Info();
+
+    StudioOptions options_;
+    Workspace workspace_;
+    SessionContext context_;
+    std::unique_ptr<httplib::Server> http_;
+    int port_ = 0;
+    std::mutex sessionsMutex_;
+    std::map<std::string, std::shared_ptr<Session>> sessions_;
+    std::mutex sweepMutex_;
+    std::condition_variable sweepWake_;
+    bool stopping_ = false;
+    std::thread sweeper_;
+};
+
+}  // namespace studio
+
+#endif

@@ -1,0 +1,181 @@
+// Starting, calling and stopping a worker process.
+#include "tools/explode-studio/WorkerProcess.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <utility>
+
+namespace studio {
+
+namespace {
+
+// A frame of the largest view is 16 MiB; a larger pipe saves system calls.
+const int PIPE_BYTES = 1 << 20;
+
+void CloseFd(int* fd) {
+    if (*fd >= 0) {
+        close(*fd);
+        *fd = -1;
+    }
+}
+
+std::string Status(int status) {
+    if (WIFSIGNALED(status)) {
+        int signal = WTERMSIG(status);
+        return std::string("the plug-in crashed (") + strsignal(signal) + ")";
+    }
+    if (WIFEXITED(status)) {
+        return "the worker ended with status " + std::to_string(WEXITSTATUS(status));
+    }
+    return "the worker ended";
+}
+
+}  // namespace
+
+WorkerProcess::WorkerProcess(std::string program, std::vector<std::string> arguments,
+                             std::string cwd)
+    : program_(std::move(program)), arguments_(std::move(arguments)), cwd_(std::move(cwd)) {}
+
+WorkerProcess::~WorkerProcess() {
+    Stop();
+}
+
+bool WorkerProcess::Start(std::string* error) {
+    Stop();
+    int request[2];
+    int reply[2];
+    if (pipe2(request, O_CLOEXEC) != 0) {
+        *error = std::string("cannot make a pipe: ") + strerror(errno);
+        return false;
+    }
+    if (pipe2(reply, O_CLOEXEC) != 0) {
+        *error = std::string("cannot make a pipe: ") + strerror(errno);
+        close(request[0]);
+        close(request[1]);
+        return false;
+    }
+    fcntl(request[1], F_SETPIPE_SZ, PIPE_BYTES);
+    fcntl(reply[1], F_SETPIPE_SZ, PIPE_BYTES);
+    // Everything the child needs is made before fork: after it, in a
+    // threaded server, only async-signal-safe calls are allowed.
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program_.c_str()));
+    for (std::string& argument : arguments_) {
+        argv.push_back(&argument[0]);
+    }
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid < 0) {
+        *error = std::string("cannot start a worker: ") + strerror(errno);
+        for (int fd : {request[0], request[1], reply[0], reply[1]}) {
+            close(fd);
+        }
+        return false;
+    }
+    if (pid == 0) {
+        // The worker goes with the server, however the server ends.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) {
+            _exit(127);
+        }
+        // dup2 clears close-on-exec on the copies; nothing else is inherited.
+        if (dup2(request[0], WORKER_REQUEST_FD) < 0 || dup2(reply[1], WORKER_REPLY_FD) < 0) {
+            _exit(127);
+        }
+        syscall(SYS_close_range, WORKER_REPLY_FD + 1, ~0u, 0);
+        if (!cwd_.empty() && chdir(cwd_.c_str()) != 0) {
+            _exit(127);
+        }
+        execv(program_.c_str(), argv.data());
+        _exit(127);
+    }
+    close(request[0]);
+    close(reply[1]);
+    pid_ = pid;
+    toWorker_ = request[1];
+    fromWorker_ = reply[0];
+    return true;
+}
+
+bool WorkerProcess::Call(const Message& request, Message* reply, int deadlineMs,
+                         WorkerFailure* failure) {
+    if (pid_ <= 0) {
+        failure->message = "the worker is not running";
+        return false;
+    }
+    ReadStatus status = ReadStatus::BROKEN;
+    if (WriteMessage(toWorker_, request)) {
+        status = ReadMessage(fromWorker_, reply, deadlineMs);
+    }
+    if (status == ReadStatus::OK) {
+        return true;
+    }
+    failure->timedOut = status == ReadStatus::TIMEOUT;
+    if (failure->timedOut) {
+        kill(pid_, SIGKILL);
+        Reap(true);
+        failure->message = "the plug-in did not answer within " +
+                           std::to_string((deadlineMs + 999) / 1000) + " s; its worker was stopped";
+    } else {
+        failure->message = Reap(true);
+    }
+    return false;
+}
+
+std::string WorkerProcess::Reap(bool kill) {
+    CloseFd(&toWorker_);
+    CloseFd(&fromWorker_);
+    if (pid_ <= 0) {
+        return "the worker is not running";
+    }
+    int status = 0;
+    // A worker whose pipe closed is ending; give it a moment to say how.
+    pid_t done = 0;
+    for (int i = 0; i < 100 && done == 0; ++i) {
+        done = waitpid(pid_, &status, WNOHANG);
+        if (done == 0) {
+            usleep(2000);
+        }
+    }
+    if (done == 0 && kill) {
+        ::kill(pid_, SIGKILL);
+        done = waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return "the worker stopped answering";
+    }
+    pid_ = -1;
+    return done > 0 ? Status(status) : "the worker ended";
+}
+
+void WorkerProcess::Stop() {
+    if (pid_ > 0) {
+        // Closing its request pipe ends a worker that is waiting; one that
+        // is busy is killed.
+        CloseFd(&toWorker_);
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 25 && done == 0; ++i) {
+            done = waitpid(pid_, &status, WNOHANG);
+            if (done == 0) {
+                usleep(2000);
+            }
+        }
+        if (done == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+    }
+    CloseFd(&toWorker_);
+    CloseFd(&fromWorker_);
+}
+
+}  // namespace studio

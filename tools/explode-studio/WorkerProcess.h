@@ -1,0 +1,57 @@
+// The server's side of a worker: a child process (this program with
+// --worker) started with fork and exec, spoken to over two pipes, one
+// request at a time. A worker that dies or misses the deadline is reaped
+// and reported; it never takes the server with it.
+#ifndef STUDIO_WORKER_PROCESS_H
+#define STUDIO_WORKER_PROCESS_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/explode-studio/Protocol.h"
+
+namespace studio {
+
+struct WorkerFailure {
+    bool timedOut = false;  // killed at the deadline (else it died, or the pipe broke)
+    std::string message;    // "the plug-in crashed (Segmentation fault)"
+};
+
+class WorkerProcess {
+public:
+    // `program` runs with `arguments` (without argv[0]) in the folder `cwd`.
+    WorkerProcess(std::string program, std::vector<std::string> arguments, std::string cwd);
+    ~WorkerProcess();
+    WorkerProcess(const WorkerProcess&) = delete;
+    WorkerProcess& operator=(const WorkerProcess&) = delete;
+
+    bool Start(std::string* error);
+    // Sends `request` and waits up to `deadlineMs` for the answer. False
+    // when the worker died, broke the protocol or missed the deadline; it
+    // is then stopped and `failure` says how.
+    bool Call(const Message& request, Message* reply, int deadlineMs, WorkerFailure* failure);
+    bool Running() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
+    // Kills the worker, if it runs, and reaps it.
+    void Stop();
+
+private:
+    std::string Reap(bool kill);
+
+    std::string program_;
+    std::vector<std::string> arguments_;
+    std::string cwd_;
+    pid_t pid_ = -1;
+    int toWorker_ = -1;
+    int fromWorker_ = -1;
+};
+
+// The descriptors a worker reads requests from and writes answers to.
+const int WORKER_REQUEST_FD = 3;
+const int WORKER_REPLY_FD = 4;
+
+}  // namespace studio
+
+#endif

@@ -1,0 +1,220 @@
+// Path checks and reads inside the workspace.
+#include "tools/explode-studio/Workspace.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace studio {
+
+namespace {
+
+const size_t MAX_PATH_LENGTH = 1024;
+const int MAX_DEPTH = 6;
+const size_t MAX_LISTED = 2000;
+
+WorkspacePath Refuse(int status, const std::string& error) {
+    WorkspacePath result;
+    result.status = status;
+    result.error = error;
+    return result;
+}
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr) {
+        return "";
+    }
+    return resolved;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+bool FileStamp::operator==(const FileStamp& other) const {
+    return exists == other.exists && device == other.device && inode == other.inode &&
+           size == other.size && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
+}
+
+FileStamp StampOf(const std::string& absolute) {
+    FileStamp stamp;
+    struct stat info;
+    if (stat(absolute.c_str(), &info) == 0) {
+        stamp.exists = true;
+        stamp.device = info.st_dev;
+        stamp.inode = info.st_ino;
+        stamp.size = info.st_size;
+        stamp.modified = info.st_mtim;
+    }
+    return stamp;
+}
+
+Workspace::Workspace(const std::string& root) {
+    root_ = RealPath(root);
+    struct stat info;
+    if (root_.empty() || stat(root_.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        throw std::runtime_error("workspace " + root + " is not a folder");
+    }
+}
+
+WorkspacePath Workspace::Resolve(const std::string& path) const {
+    if (path.empty()) {
+        return Refuse(400, "the path is empty");
+    }
+    if (path.size() > MAX_PATH_LENGTH) {
+        return Refuse(400, "the path is longer than " + std::to_string(MAX_PATH_LENGTH));
+    }
+    if (path.find('\0') != std::string::npos || path.find('\\') != std::string::npos) {
+        return Refuse(400, "the path holds a NUL or a backslash");
+    }
+    if (path[0] == '/') {
+        return Refuse(400, "the path must be relative to the workspace: " + path);
+    }
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        if (path.compare(start, end - start, "..") == 0) {
+            return Refuse(400, "the path must not hold '..': " + path);
+        }
+        start = end + 1;
+    }
+    size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == ".") {
+        return Refuse(400, "the path names a folder, not a file: " + path);
+    }
+    const std::string folder =
+        slash == std::string::npos ? root_ : root_ + "/" + path.substr(0, slash);
+    const std::string real = RealPath(folder);
+    if (real.empty()) {
+        return Refuse(404, "no folder " +
+                               (slash == std::string::npos ? "." : path.substr(0, slash)) +
+                               " in the workspace");
+    }
+    if (real != root_ && real.compare(0, root_.size() + 1, root_ + "/") != 0) {
+        return Refuse(403, "the path leads out of the workspace: " + path);
+    }
+    WorkspacePath result;
+    result.relative = path;
+    result.absolute = real + "/" + name;
+    struct stat info;
+    if (lstat(result.absolute.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode)) {
+            return Refuse(403, "the path is a link: " + path);
+        }
+        if (!S_ISREG(info.st_mode)) {
+            return Refuse(400, "not a regular file: " + path);
+        }
+    }
+    return result;
+}
+
+WorkspacePath Workspace::Read(const std::string& path, std::string* bytes, FileStamp* stamp) const {
+    WorkspacePath result = Resolve(path);
+    if (result.status != 0) {
+        return result;
+    }
+    // O_NOFOLLOW: a link put in place since the check is refused, not followed.
+    int fd = open(result.absolute.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        int error = errno;
+        if (error == ENOENT) {
+            return Refuse(404, "no file " + path + " in the workspace");
+        }
+        if (error == ELOOP) {
+            return Refuse(403, "the path is a link: " + path);
+        }
+        return Refuse(400, "cannot read " + path + ": " + strerror(error));
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return Refuse(400, "not a regular file: " + path);
+    }
+    if ((size_t)info.st_size > MAX_FILE_BYTES) {
+        close(fd);
+        return Refuse(400,
+                      path + " is larger than " + std::to_string(MAX_FILE_BYTES >> 20) + " MiB");
+    }
+    bytes->clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            int error = errno;
+            close(fd);
+            return Refuse(400, "cannot read " + path + ": " + strerror(error));
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes->append(buffer, (size_t)got);
+        if (bytes->size() > MAX_FILE_BYTES) {
+            close(fd);
+            return Refuse(
+                400, path + " is larger than " + std::to_string(MAX_FILE_BYTES >> 20) + " MiB");
+        }
+    }
+    if (stamp != nullptr) {
+        stamp->exists = true;
+        stamp->device = info.st_dev;
+        stamp->inode = info.st_ino;
+        stamp->size = info.st_size;
+        stamp->modified = info.st_mtim;
+    }
+    close(fd);
+    return result;
+}
+
+std::vector<std::string> Workspace::List(const std::string& extension) const {
+    std::vector<std::string> found;
+    std::vector<std::pair<std::string, int>> folders = {{"", 0}};
+    while (!folders.empty() && found.size() < MAX_LISTED) {
+        auto [relative, depth] = folders.back();
+        folders.pop_back();
+        DIR* dir = opendir((root_ + "/" + relative).c_str());
+        if (dir == nullptr) {
+            continue;
+        }
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.empty() || name[0] == '.') {
+                continue;
+            }
+            const std::string path = relative + name;
+            struct stat info;
+            if (lstat((root_ + "/" + path).c_str(), &info) != 0) {
+                continue;
+            }
+            if (S_ISDIR(info.st_mode) && depth < MAX_DEPTH) {
+                folders.emplace_back(path + "/", depth + 1);
+            } else if (S_ISREG(info.st_mode) && EndsWith(name, extension)) {
+                found.push_back(path);
+            }
+        }
+        closedir(dir);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace studio

@@ -1,0 +1,125 @@
+// explode-studio: tune an effect live in the browser on the real plug-in.
+// Started with --worker it is one session's worker process instead.
+#include <stdio.h>
+
+#include <filesystem>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "kivVersion.h"
+#include "tools/explode-studio/StudioServer.h"
+#include "tools/explode-studio/Worker.h"
+#include "tools/hostkit/DynamicLibrary.h"
+
+namespace {
+
+const char* const PROGRAM = "explode-studio";
+
+bool Exists(const std::filesystem::path& path) {
+    std::error_code code;
+    return std::filesystem::exists(path, code);
+}
+
+// The module beside this program; else its bare name, for the system's loader.
+std::string DefaultModulePath() {
+    std::string folder = hostkit::ExecutableFolder();
+    if (!folder.empty() && Exists(std::filesystem::path(folder) / KIV_STUDIO_PLUGIN_NAME)) {
+        return (std::filesystem::path(folder) / KIV_STUDIO_PLUGIN_NAME).string();
+    }
+    return KIV_STUDIO_PLUGIN_NAME;
+}
+
+// The page: installed beside the program's folder, else the source tree's.
+std::string DefaultWebFolder() {
+    std::string folder = hostkit::ExecutableFolder();
+    if (!folder.empty()) {
+        std::filesystem::path installed =
+            std::filesystem::path(folder) / ".." / "share" / "explode-studio" / "web";
+        if (Exists(installed / "index.html")) {
+            return installed.lexically_normal().string();
+        }
+    }
+    return KIV_STUDIO_SOURCE_WEB;
+}
+
+std::string SelfPath() {
+    std::error_code code;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", code);
+    return code ? std::string() : self.string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    studio::StudioOptions options;
+    bool worker = false;
+    CLI::App app(
+        "Tunes an explosion effect live in the browser: the real plug-in, driven "
+        "through the reference host in a worker process per session.",
+        PROGRAM);
+    app.add_option("effect", options.effect,
+                   "Effect file, relative to the workspace, to open first")
+        ->type_name("EFFECT");
+    app.add_option("--workspace", options.workspace,
+                   "The folder the studio reads and writes effects, models and images in")
+        ->type_name("DIR")
+        ->capture_default_str();
+    app.add_option("--port", options.port, "TCP port; 0: any free one")->capture_default_str();
+    app.add_option("--host", options.host,
+                   "Address to listen on; anything but 127.0.0.1 lets others drive the plug-in")
+        ->capture_default_str();
+    app.add_option("--module", options.modulePath,
+                   "Plug-in module (default: cusExplode beside this program)")
+        ->type_name("PATH");
+    app.add_flag("--worker", worker, "")->group("");
+    app.set_version_flag("--version", std::string(PROGRAM) + " " + KIV_VERSION);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) {
+            return app.exit(e);
+        }
+        fprintf(stderr, "%s: error: %s (see --help)\n", PROGRAM, e.what());
+        return 2;
+    }
+    if (options.modulePath.empty()) {
+        options.modulePath = DefaultModulePath();
+    }
+    if (worker) {
+        return studio::RunWorker(options.modulePath);
+    }
+    options.workerProgram = SelfPath();
+    options.webFolder = DefaultWebFolder();
+    if (options.host != "127.0.0.1" && options.host != "localhost") {
+        fprintf(stderr,
+                "%s: warning: listening on %s: anyone who reaches it can drive the plug-in and "
+                "write into the workspace\n",
+                PROGRAM, options.host.c_str());
+    }
+    try {
+        std::error_code code;
+        std::filesystem::path module = std::filesystem::absolute(options.modulePath, code);
+        if (!code && Exists(module)) {
+            options.modulePath = module.string();
+        }
+        studio::StudioServer server(options);
+        std::string error;
+        if (!server.Bind(&error)) {
+            fprintf(stderr, "%s: error: %s\n", PROGRAM, error.c_str());
+            return 1;
+        }
+        const std::string host = options.host == "0.0.0.0" ? "127.0.0.1" : options.host;
+        std::string url = "http://" + host + ":" + std::to_string(server.Port()) + "/";
+        if (!options.effect.empty()) {
+            url += "?effect=" + options.effect;
+        }
+        printf("%s: %s\n", PROGRAM, url.c_str());
+        fflush(stdout);
+        server.Run();
+    } catch (const std::exception& e) {
+        fprintf(stderr, "%s: error: %s\n", PROGRAM, e.what());
+        return 2;
+    }
+    return 0;
+}
