@@ -109,18 +109,9 @@ case $flavour in
         tool=$root/bin/explode-preview
         said=$("$tool" --version 2>&1)
         [ "$said" = "explode-preview $version" ] || fail "--version says '$said'"
-        # Outside the build, with nothing on the loader's path: the rpath
-        # alone finds the libraries, the module is the one beside the tool.
-        mkdir "$work/package-run" "$work/build-run"
-        options=(-r 64x64 --fps 25 --cells 4 -o sheet.png --gif anim.gif --trace trace.csv)
-        (cd "$work/package-run" && env -u LD_LIBRARY_PATH "$tool" "$root/examples/fireball.txt" \
-            "${options[@]}" >/dev/null) || fail "explode-preview from the package failed"
-        (cd "$work/build-run" && "$build/bin/explode-preview" "$source/examples/fireball.txt" \
-            "${options[@]}" >/dev/null) || fail "explode-preview of the build failed"
-        for output in sheet.png anim.gif trace.csv; do
-            cmp -s "$work/package-run/$output" "$work/build-run/$output" ||
-                fail "$output from the package differs from the build's"
-        done
+        # Outside the build, with nothing on the loader's path.
+        "$source/packaging/check-tool-run.sh" "$root" "$build" "$work/tool-run" ||
+            fail "explode-preview from the package does not draw as the build's"
         ;;
     windows-*)
         dll=$root/bin/cusExplode.dll

@@ -15,8 +15,9 @@ fi
 build=$(realpath "$1")
 work=$2
 rm -rf "$work"
-mkdir -p "$work/run-installed" "$work/run-built"
+mkdir -p "$work"
 work=$(realpath "$work")
+source=$(cd "$(dirname "$0")/../.." && pwd)
 
 failures=0
 fail() {
@@ -35,20 +36,16 @@ for file in "$bin"/*; do
     [ "$runpath" = '$ORIGIN' ] || fail "$(basename "$file") has RUNPATH '$runpath'"
 done
 
-options=(-r 48x48 --fps 20 --cells 4 -o sheet.png --gif anim.gif --trace trace.csv)
-(cd "$work/run-installed" && env -u LD_LIBRARY_PATH LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/loader" \
-    "$bin/explode-preview" "$work/moved/examples/fireball.txt" "${options[@]}" >/dev/null) ||
-    fail "the installed explode-preview failed"
+# Which files the loader took, on a run of its own.
+(cd "$work" && env -u LD_LIBRARY_PATH LD_DEBUG=libs LD_DEBUG_OUTPUT="$work/loader" \
+    "$bin/explode-preview" "$work/moved/examples/flash.txt" -r 16x16 -o loader.png --no-gif \
+    >/dev/null) || fail "the installed explode-preview failed"
 loaded=$(cat "$work"/loader.* 2>/dev/null | sed -n 's/.*calling init: //p')
 for library in "$bin"/*.so; do
     grep -qxF "$library" <<<"$loaded" || fail "the installed $(basename "$library") was not loaded"
 done
 built=$(grep -F "$build/bin/" <<<"$loaded") && fail "loaded from the build: $(echo $built)"
 
-(cd "$work/run-built" && "$build/bin/explode-preview" "$work/moved/examples/fireball.txt" \
-    "${options[@]}" >/dev/null) || fail "the build's explode-preview failed"
-for output in sheet.png anim.gif trace.csv; do
-    cmp -s "$work/run-installed/$output" "$work/run-built/$output" ||
-        fail "$output of the installed tool differs from the build's"
-done
+"$source/packaging/check-tool-run.sh" "$work/moved" "$build" "$work/tool-run" ||
+    fail "the installed explode-preview does not draw as the build's"
 [ "$failures" -eq 0 ]
