@@ -137,6 +137,12 @@ void AddOptions(CLI::App& app, PreviewSettings& settings, OutputOptions& outputs
         ->type_name("FILE.gif")
         ->default_str("out/<effect>.gif");
     app.add_flag("--no-gif", texts.noGif, "Write no GIF");
+    app.add_option("--loop", outputs.loop, "Plays of the GIF in all; 0: forever")
+        ->type_name("N")
+        ->capture_default_str();
+    app.add_option("--hold", outputs.holdMs, "Shows the GIF's last frame this much longer")
+        ->type_name("MS")
+        ->capture_default_str();
     app.add_option("--frames", outputs.framesDir,
                    "Also write every frame as DIR/frame-NNNN.png; other frame-<digits>.png files "
                    "there are removed")

@@ -1,10 +1,13 @@
 // GIF through giflib, written into memory. Frame delays are rounded on the
-// running clock, not one by one, so 33 ms frames play 3, 4, 3, ... centiseconds
-// and the animation keeps its length.
+// running clock, not one by one, so 33 ms frames play 3, 4, 3, ... hundredths
+// and the animation keeps its length. Viewers play a delay below 2 as 10, so
+// above 50 fps frames are merged instead.
 #include "tools/explode-preview/GifFile.h"
 
 #include <gif_lib.h>
 #include <string.h>
+
+#include <algorithm>
 
 #include "tools/explode-preview/Palette.h"
 
@@ -70,8 +73,8 @@ public:
     std::string error;
 };
 
-// The screen with the one palette, then the block that loops it forever.
-bool WriteScreen(GifStream& stream, int width, int height, const Palette& palette) {
+// The screen with the one palette, then the block that loops it.
+bool WriteScreen(GifStream& stream, int width, int height, const Palette& palette, int loop) {
     GifColorType colors[Palette::SIZE];
     for (int i = 0; i < Palette::SIZE; ++i) {
         uint32_t color = palette.Colors()[(size_t)i];
@@ -84,11 +87,17 @@ bool WriteScreen(GifStream& stream, int width, int height, const Palette& palett
     ColorMapObject* map = GifMakeMapObject(Palette::SIZE, colors);
     bool ok = map != nullptr && stream.Check(EGifPutScreenDesc(gif, width, height, 8, 0, map));
     GifFreeMapObject(map);
-    // NETSCAPE2.0 application block, sub-block 1: loop count 0, forever.
-    const GifByteType loop[3] = {1, 0, 0};
+    // NETSCAPE2.0 application block, sub-block 1, a little-endian count of
+    // the plays after the first (0: forever), as browsers read it; a GIF
+    // without the block plays once.
+    if (loop == 1) {
+        return ok;
+    }
+    const int repeats = loop == 0 ? 0 : loop - 1;
+    const GifByteType count[3] = {1, (GifByteType)(repeats & 0xFF), (GifByteType)(repeats >> 8)};
     return ok && stream.Check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE)) &&
            stream.Check(EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0")) &&
-           stream.Check(EGifPutExtensionBlock(gif, 3, loop)) &&
+           stream.Check(EGifPutExtensionBlock(gif, 3, count)) &&
            stream.Check(EGifPutExtensionTrailer(gif));
 }
 
@@ -106,9 +115,7 @@ bool WriteFrame(GifStream& stream, const Image& frame, const Palette& palette, i
     std::vector<GifPixelType> line((size_t)frame.width);
     for (int y = 0; ok && y < frame.height; ++y) {
         const uint32_t* row = &frame.pixels[(size_t)y * (size_t)frame.width];
-        for (int x = 0; x < frame.width; ++x) {
-            line[(size_t)x] = palette.Index(row[x]);
-        }
+        palette.IndexRow(row, frame.width, y, line.data());
         ok = stream.Check(EGifPutLine(gif, line.data(), frame.width));
     }
     return ok;
@@ -116,20 +123,50 @@ bool WriteFrame(GifStream& stream, const Image& frame, const Palette& palette, i
 
 }  // namespace
 
+std::vector<GifImage> GifSchedule(const std::vector<int>& times, int endMs) {
+    std::vector<GifImage> images;
+    if (times.empty()) {
+        return images;
+    }
+    const size_t last = times.size() - 1;
+    const int end = std::max(Centiseconds(endMs), 2);
+    const int lastStart = end - 2;  // the latest start that leaves the last frame 2
+    int clock = 0;
+    size_t frame = 0;
+    for (;;) {
+        while (frame < last && Centiseconds(times[frame + 1]) <= clock) {
+            ++frame;
+        }
+        // No room for this frame and then the last: the last comes now.
+        if (frame == last || clock + 2 > lastStart) {
+            images.push_back({last, end - clock});
+            return images;
+        }
+        const int next = std::min(std::max(clock + 2, Centiseconds(times[frame + 1])), lastStart);
+        images.push_back({frame, next - clock});
+        clock = next;
+    }
+}
+
 std::vector<uint8_t> EncodeGif(const std::vector<const Image*>& frames,
-                               const std::vector<int>& times, int lastMs, std::string* error) {
+                               const std::vector<int>& times, int lastMs, std::string* error,
+                               const GifOptions& options) {
     std::vector<uint8_t> out;
     if (frames.empty() || times.size() != frames.size()) {
         *error = "GIF encoding failed: no frames";
         return out;
     }
-    const Palette palette = Palette::Build(frames);
+    const std::vector<GifImage> images = GifSchedule(times, times.back() + lastMs + options.holdMs);
+    std::vector<const Image*> shown;
+    for (const GifImage& image : images) {
+        shown.push_back(frames[image.frame]);
+    }
+    const Palette palette = Palette::Build(shown);
     GifStream stream(&out);
-    bool ok =
-        stream.gif != nullptr && WriteScreen(stream, frames[0]->width, frames[0]->height, palette);
-    for (size_t f = 0; ok && f < frames.size(); ++f) {
-        int end = f + 1 < times.size() ? times[f + 1] : times[f] + lastMs;
-        ok = WriteFrame(stream, *frames[f], palette, Centiseconds(end) - Centiseconds(times[f]));
+    bool ok = stream.gif != nullptr &&
+              WriteScreen(stream, frames[0]->width, frames[0]->height, palette, options.loop);
+    for (size_t i = 0; ok && i < images.size(); ++i) {
+        ok = WriteFrame(stream, *shown[i], palette, images[i].delay);
     }
     if (ok) {
         stream.Close();

@@ -1,8 +1,10 @@
-// The animated GIF of a preview: every frame, one global palette, the
-// frame times kept to the GIF's 10 ms steps, looping forever.
+// The animated GIF of a preview: one global palette, ordered dithering,
+// frame times kept to the GIF's 10 ms steps with no delay below 20 ms, and
+// a loop count.
 #ifndef PREVIEW_GIF_FILE_H
 #define PREVIEW_GIF_FILE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -12,10 +14,36 @@
 
 namespace preview {
 
+// The longest --loop: the GIF's loop field counts repeats, 65535 at most.
+const int MAX_GIF_LOOP = 65536;
+// The longest --hold: the last delay must fit the GIF's 16-bit field.
+const int MAX_GIF_HOLD_MS = 600000;
+
+struct GifOptions {
+    int loop = 0;    // plays in all; 0: forever
+    int holdMs = 0;  // the last frame shown this much longer
+};
+
+// One image of the GIF: the frame it shows and for how long.
+struct GifImage {
+    size_t frame;
+    int delay;  // hundredths of a second
+};
+
+// Which frames the GIF shows and for how long, for frames at `times` (ms,
+// rising) and an end at `endMs`. Each image starts on the hundredth nearest
+// its frame's time and lasts at least two hundredths: faster frames are
+// merged, each image showing the latest frame at its start, the last frame
+// always shown last. The delays add up to `endMs` rounded to hundredths (at
+// least 2).
+std::vector<GifImage> GifSchedule(const std::vector<int>& times, int endMs);
+
 // `times` holds each frame's time in ms; the last frame shows for
-// `lastMs`. Empty, with the reason in `error`, when giflib fails.
+// `lastMs`, plus the hold. Empty, with the reason in `error`, when giflib
+// fails.
 std::vector<uint8_t> EncodeGif(const std::vector<const Image*>& frames,
-                               const std::vector<int>& times, int lastMs, std::string* error);
+                               const std::vector<int>& times, int lastMs, std::string* error,
+                               const GifOptions& options = GifOptions());
 
 }  // namespace preview
 

@@ -1,6 +1,14 @@
-// Median cut: start with one box holding every colour seen, split the box
-// whose population times longest side is largest at the median along that
-// side, until there are 256 boxes; each box's weighted mean is an entry.
+// The palette: a histogram of the frames' exact colours, boxes of it split
+// greedily where the weighted squared error falls most (the criterion of
+// Wu's quantiser, on the colours themselves rather than a 5-bit grid, which
+// would step dark gradients in eights), a few k-means passes, and for each
+// colour a mix of entries whose average is that colour (pattern dithering):
+// the mix depends on the colour alone and the entry on the screen position,
+// so still areas do not crawl the way error diffusion makes them.
+//
+// Every sum is an integer: weights are scaled to at most 2^20 in all and a
+// histogram of more than 2^20 colours drops low bits, which keeps the
+// squared sums below 2^62.
 #include "tools/explode-preview/Palette.h"
 
 #include <algorithm>
@@ -9,153 +17,402 @@ namespace preview {
 
 namespace {
 
-const int KEYS = 1 << 15;
+const uint32_t EMPTY = 0xFFFFFFFFu;
+const uint64_t MAX_WEIGHT = 1u << 20;
+const size_t MAX_COLORS = 1u << 20;
+// k-means passes after the split; each moves less than the one before.
+const int REFINE_PASSES = 4;
 
-struct Entry {
-    uint16_t key;
-    uint32_t count;
-};
-
-int Channel(uint16_t key, int axis) {
-    return (key >> (10 - 5 * axis)) & 0x1F;
+int Channel(uint32_t rgb, int axis) {
+    return (int)((rgb >> (16 - 8 * axis)) & 0xFF);
 }
 
-struct Box {
-    size_t begin;  // range in the entry list
-    size_t end;
-    uint64_t population;
-    int axis;   // longest side: 0 red, 1 green, 2 blue
-    int range;  // its length in 5-bit steps
-};
+uint32_t Rgb(const int c[3]) {
+    return (uint32_t)c[0] << 16 | (uint32_t)c[1] << 8 | (uint32_t)c[2];
+}
 
-Box MakeBox(const std::vector<Entry>& entries, size_t begin, size_t end) {
-    Box box = {begin, end, 0, 0, 0};
-    int low[3] = {31, 31, 31};
-    int high[3] = {0, 0, 0};
-    for (size_t i = begin; i < end; ++i) {
-        box.population += entries[i].count;
-        for (int axis = 0; axis < 3; ++axis) {
-            low[axis] = std::min(low[axis], Channel(entries[i].key, axis));
-            high[axis] = std::max(high[axis], Channel(entries[i].key, axis));
-        }
-    }
+int Distance(uint32_t a, uint32_t b) {
+    int total = 0;
     for (int axis = 0; axis < 3; ++axis) {
-        if (high[axis] - low[axis] > box.range) {
-            box.range = high[axis] - low[axis];
-            box.axis = axis;
-        }
-    }
-    return box;
-}
-
-// 5-bit channel to 8 bits, so 31 becomes 255.
-uint32_t Widen(uint32_t value) {
-    return (value << 3) | (value >> 2);
-}
-
-uint32_t MeanColor(const std::vector<Entry>& entries, const Box& box) {
-    uint64_t sum[3] = {0, 0, 0};
-    for (size_t i = box.begin; i < box.end; ++i) {
-        for (int axis = 0; axis < 3; ++axis) {
-            sum[axis] +=
-                Widen((uint32_t)Channel(entries[i].key, axis)) * (uint64_t)entries[i].count;
-        }
-    }
-    uint32_t color = 0;
-    for (int axis = 0; axis < 3; ++axis) {
-        uint64_t mean = (sum[axis] + box.population / 2) / box.population;
-        color = color << 8 | (uint32_t)mean;
-    }
-    return color;
-}
-
-uint32_t Distance(uint32_t a, uint32_t b) {
-    uint32_t total = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        int d = (int)((a >> shift) & 0xFF) - (int)((b >> shift) & 0xFF);
-        total += (uint32_t)(d * d);
+        int d = Channel(a, axis) - Channel(b, axis);
+        total += d * d;
     }
     return total;
 }
 
-}  // namespace
+// Position of `key` in an open-addressed table of 2^bits keys, or of the
+// free place where it would go.
+size_t Probe(const std::vector<uint32_t>& keys, uint32_t key) {
+    const size_t mask = keys.size() - 1;
+    size_t at = (size_t)((key * 2654435761u) >> 8) & mask;
+    while (keys[at] != key && keys[at] != EMPTY) {
+        at = (at + 1) & mask;
+    }
+    return at;
+}
 
-Palette Palette::Build(const std::vector<const Image*>& frames) {
-    std::vector<uint32_t> histogram(KEYS, 0);
+struct Color {
+    uint32_t rgb;
+    uint64_t weight;  // pixels, scaled
+};
+
+// Every colour of the frames with its number of pixels, by colour.
+std::vector<Color> Histogram(const std::vector<const Image*>& frames, uint32_t mask) {
+    std::vector<uint32_t> keys(1u << 12, EMPTY);
+    std::vector<uint64_t> counts(keys.size(), 0);
+    size_t used = 0;
+    auto add = [&](uint32_t key, uint64_t count) {
+        size_t at = Probe(keys, key);
+        if (keys[at] == EMPTY) {
+            if (2 * (used + 1) > keys.size()) {
+                std::vector<uint32_t> oldKeys(keys.size() * 2, EMPTY);
+                std::vector<uint64_t> oldCounts(keys.size() * 2, 0);
+                oldKeys.swap(keys);
+                oldCounts.swap(counts);
+                for (size_t i = 0; i < oldKeys.size(); ++i) {
+                    if (oldKeys[i] != EMPTY) {
+                        size_t to = Probe(keys, oldKeys[i]);
+                        keys[to] = oldKeys[i];
+                        counts[to] = oldCounts[i];
+                    }
+                }
+                at = Probe(keys, key);
+            }
+            keys[at] = key;
+            ++used;
+        }
+        counts[at] += count;
+    };
     for (const Image* frame : frames) {
-        for (uint32_t pixel : frame->pixels) {
-            ++histogram[Key(pixel)];
+        const std::vector<uint32_t>& pixels = frame->pixels;
+        for (size_t i = 0; i < pixels.size();) {
+            const uint32_t key = pixels[i] & mask;
+            size_t run = i + 1;
+            while (run < pixels.size() && (pixels[run] & mask) == key) {
+                ++run;
+            }
+            add(key, run - i);
+            i = run;
         }
     }
-    std::vector<Entry> entries;
-    for (int key = 0; key < KEYS; ++key) {
-        if (histogram[key] != 0) {
-            entries.push_back({(uint16_t)key, histogram[key]});
+    std::vector<Color> colors;
+    colors.reserve(used);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] != EMPTY) {
+            colors.push_back({keys[i], counts[i]});
         }
     }
+    std::sort(colors.begin(), colors.end(),
+              [](const Color& a, const Color& b) { return a.rgb < b.rgb; });
+    return colors;
+}
+
+// Weights scaled to at most about MAX_WEIGHT in all, none below 1.
+void ScaleWeights(std::vector<Color>& colors) {
+    uint64_t total = 0;
+    for (const Color& color : colors) {
+        total += color.weight;
+    }
+    if (total <= MAX_WEIGHT) {
+        return;
+    }
+    for (Color& color : colors) {
+        color.weight = std::max<uint64_t>(1, (color.weight * MAX_WEIGHT + total / 2) / total);
+    }
+}
+
+struct Sums {
+    uint64_t weight = 0;
+    uint64_t sum[3] = {0, 0, 0};
+    uint64_t squares = 0;
+
+    void Add(const Color& color) {
+        weight += color.weight;
+        for (int axis = 0; axis < 3; ++axis) {
+            uint64_t c = (uint64_t)Channel(color.rgb, axis);
+            sum[axis] += c * color.weight;
+            squares += c * c * color.weight;
+        }
+    }
+
+    // Weight times squared mean, summed over the channels, rounded down.
+    uint64_t Moment() const {
+        uint64_t total = 0;
+        for (int axis = 0; axis < 3; ++axis) {
+            total += sum[axis] * sum[axis] / weight;
+        }
+        return total;
+    }
+
+    uint32_t Mean() const {
+        int c[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            c[axis] = (int)((sum[axis] + weight / 2) / weight);
+        }
+        return Rgb(c);
+    }
+};
+
+struct Box {
+    size_t begin;  // range in the colour list
+    size_t end;
+    Sums sums;
+    uint64_t error;  // weighted squared distance to the mean
+};
+
+Box MakeBox(const std::vector<Color>& colors, size_t begin, size_t end) {
+    Box box = {begin, end, Sums(), 0};
+    for (size_t i = begin; i < end; ++i) {
+        box.sums.Add(colors[i]);
+    }
+    box.error = box.sums.squares - box.sums.Moment();
+    return box;
+}
+
+// Splits `box` at the channel value where the two halves' error is least,
+// which is where the sum of their moments is largest. False when the box
+// holds one colour.
+bool SplitBox(std::vector<Color>& colors, const Box& box, Box* low, Box* high) {
+    std::vector<Sums> buckets(256);
+    int bestAxis = -1;
+    int bestCut = 0;
+    uint64_t best = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        std::fill(buckets.begin(), buckets.end(), Sums());
+        for (size_t i = box.begin; i < box.end; ++i) {
+            buckets[(size_t)Channel(colors[i].rgb, axis)].Add(colors[i]);
+        }
+        Sums below;
+        for (int cut = 0; cut < 255; ++cut) {
+            const Sums& bucket = buckets[(size_t)cut];
+            below.weight += bucket.weight;
+            for (int a = 0; a < 3; ++a) {
+                below.sum[a] += bucket.sum[a];
+            }
+            if (below.weight == 0 || below.weight == box.sums.weight) {
+                continue;
+            }
+            Sums above;
+            above.weight = box.sums.weight - below.weight;
+            for (int a = 0; a < 3; ++a) {
+                above.sum[a] = box.sums.sum[a] - below.sum[a];
+            }
+            const uint64_t moment = below.Moment() + above.Moment();
+            if (bestAxis < 0 || moment > best) {
+                best = moment;
+                bestAxis = axis;
+                bestCut = cut;
+            }
+        }
+    }
+    if (bestAxis < 0) {
+        return false;
+    }
+    auto middle = std::stable_partition(
+        colors.begin() + (long)box.begin, colors.begin() + (long)box.end,
+        [&](const Color& color) { return Channel(color.rgb, bestAxis) <= bestCut; });
+    const size_t split = (size_t)(middle - colors.begin());
+    *low = MakeBox(colors, box.begin, split);
+    *high = MakeBox(colors, split, box.end);
+    return true;
+}
+
+std::vector<uint32_t> SplitColors(std::vector<Color>& colors) {
     std::vector<Box> boxes;
-    if (!entries.empty()) {
-        boxes.push_back(MakeBox(entries, 0, entries.size()));
+    if (!colors.empty()) {
+        boxes.push_back(MakeBox(colors, 0, colors.size()));
     }
-    while (boxes.size() < (size_t)SIZE) {
-        // Earliest box wins a tie, so the order of splits is fixed.
+    while (boxes.size() < (size_t)Palette::SIZE) {
+        // The largest error goes first; the earliest box wins a tie.
         size_t chosen = boxes.size();
-        uint64_t best = 0;
         for (size_t i = 0; i < boxes.size(); ++i) {
-            uint64_t score = boxes[i].population * (uint64_t)boxes[i].range;
-            if (boxes[i].end - boxes[i].begin > 1 && score > best) {
-                best = score;
+            if (boxes[i].end - boxes[i].begin > 1 &&
+                (chosen == boxes.size() || boxes[i].error > boxes[chosen].error)) {
                 chosen = i;
             }
         }
-        if (chosen == boxes.size()) {
+        Box low, high;
+        if (chosen == boxes.size() || !SplitBox(colors, boxes[chosen], &low, &high)) {
             break;
         }
-        Box box = boxes[chosen];
-        // Keys are unique, so sorting by (channel, key) is a total order.
-        int axis = box.axis;
-        std::sort(entries.begin() + (long)box.begin, entries.begin() + (long)box.end,
-                  [axis](const Entry& a, const Entry& b) {
-                      int ca = Channel(a.key, axis);
-                      int cb = Channel(b.key, axis);
-                      return ca != cb ? ca < cb : a.key < b.key;
-                  });
-        uint64_t half = box.population / 2;
-        uint64_t running = 0;
-        size_t split = box.begin + 1;
-        for (size_t i = box.begin; i + 1 < box.end; ++i) {
-            running += entries[i].count;
-            split = i + 1;
-            if (running >= half) {
-                break;
+        boxes[chosen] = low;
+        boxes.push_back(high);
+    }
+    std::vector<uint32_t> means;
+    for (const Box& box : boxes) {
+        means.push_back(box.sums.Mean());
+    }
+    return means;
+}
+
+int Luma(uint32_t rgb) {
+    return 299 * Channel(rgb, 0) + 587 * Channel(rgb, 1) + 114 * Channel(rgb, 2);
+}
+
+}  // namespace
+
+// A 4x4 Bayer matrix: each 2x2 and 4x4 block takes the mix's entries from
+// its whole range of brightness.
+const uint8_t Palette::THRESHOLDS[4][4] = {
+    {0, 8, 2, 10},
+    {12, 4, 14, 6},
+    {3, 11, 1, 9},
+    {15, 7, 13, 5},
+};
+
+uint8_t Palette::Nearest(uint32_t rgb) const {
+    const int green = Channel(rgb, 1);
+    const int n = count_;
+    int up = (int)(std::lower_bound(greens_.begin(), greens_.end(), green) - greens_.begin());
+    int down = up - 1;
+    int best = INT32_MAX;
+    int chosen = 0;
+    auto consider = [&](int at) {
+        const int entry = byGreen_[(size_t)at];
+        const int distance = Distance(rgb, colors_[(size_t)entry]);
+        if (distance < best || (distance == best && entry < chosen)) {
+            best = distance;
+            chosen = entry;
+        }
+    };
+    // Outwards from the entries of that green, until the green alone is
+    // farther than the best so far.
+    for (bool moved = true; moved;) {
+        moved = false;
+        if (up < n) {
+            const int d = greens_[(size_t)up] - green;
+            if (d * d <= best) {
+                consider(up++);
+                moved = true;
+            } else {
+                up = n;
             }
         }
-        boxes[chosen] = MakeBox(entries, box.begin, split);
-        boxes.push_back(MakeBox(entries, split, box.end));
+        if (down >= 0) {
+            const int d = green - greens_[(size_t)down];
+            if (d * d <= best) {
+                consider(down--);
+                moved = true;
+            } else {
+                down = -1;
+            }
+        }
+    }
+    return (uint8_t)chosen;
+}
+
+void Palette::SetEntries(const std::vector<uint32_t>& entries) {
+    count_ = (int)entries.size();
+    colors_ = entries;
+    colors_.resize(SIZE, 0);
+    byGreen_.clear();
+    for (int i = 0; i < count_; ++i) {
+        byGreen_.push_back((uint8_t)i);
+    }
+    std::sort(byGreen_.begin(), byGreen_.end(), [this](uint8_t a, uint8_t b) {
+        const int ga = Channel(colors_[a], 1);
+        const int gb = Channel(colors_[b], 1);
+        return ga != gb ? ga < gb : a < b;
+    });
+    greens_.clear();
+    for (uint8_t entry : byGreen_) {
+        greens_.push_back(Channel(colors_[entry], 1));
+    }
+}
+
+Palette Palette::Build(const std::vector<const Image*>& frames) {
+    Palette palette;
+    std::vector<Color> colors;
+    for (;;) {
+        colors = Histogram(frames, palette.keyMask_);
+        if (colors.size() <= MAX_COLORS) {
+            break;
+        }
+        palette.keyMask_ &= palette.keyMask_ << 1;
+    }
+    ScaleWeights(colors);
+    palette.SetEntries(SplitColors(colors));
+
+    // k-means: each entry moves to the mean of the colours nearest to it;
+    // an entry nearest to none stays where it is.
+    std::vector<uint8_t> nearest(colors.size());
+    for (int pass = 0; pass < REFINE_PASSES && palette.count_ == SIZE; ++pass) {
+        std::vector<Sums> sums((size_t)palette.count_);
+        for (size_t i = 0; i < colors.size(); ++i) {
+            nearest[i] = palette.Nearest(colors[i].rgb);
+            sums[nearest[i]].Add(colors[i]);
+        }
+        std::vector<uint32_t> entries(palette.colors_.begin(),
+                                      palette.colors_.begin() + palette.count_);
+        bool moved = false;
+        for (size_t e = 0; e < entries.size(); ++e) {
+            if (sums[e].weight != 0 && sums[e].Mean() != entries[e]) {
+                entries[e] = sums[e].Mean();
+                moved = true;
+            }
+        }
+        if (!moved) {
+            break;
+        }
+        palette.SetEntries(entries);
     }
 
-    Palette palette;
-    palette.colors_.assign(SIZE, 0);
-    for (size_t i = 0; i < boxes.size(); ++i) {
-        palette.colors_[i] = MeanColor(entries, boxes[i]);
+    // Each colour's mix: entries chosen one after another, each the nearest
+    // to the colour plus the error the mix has made so far, so the mix
+    // averages out to the colour; ordered by brightness for the matrix.
+    size_t tableSize = 16;
+    while (tableSize < 2 * colors.size()) {
+        tableSize *= 2;
     }
-    // Each colour the frames hold maps to its nearest entry; nothing else is
-    // ever looked up.
-    palette.lookup_.assign(KEYS, 0);
-    for (const Entry& entry : entries) {
-        uint32_t color = Widen((uint32_t)Channel(entry.key, 0)) << 16 |
-                         Widen((uint32_t)Channel(entry.key, 1)) << 8 |
-                         Widen((uint32_t)Channel(entry.key, 2));
-        uint32_t best = UINT32_MAX;
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            uint32_t distance = Distance(color, palette.colors_[i]);
-            if (distance < best) {
-                best = distance;
-                palette.lookup_[entry.key] = (uint8_t)i;
+    palette.keys_.assign(tableSize, EMPTY);
+    palette.slots_.assign(tableSize, 0);
+    palette.mixes_.assign(colors.size() * MIX, 0);
+    for (size_t i = 0; i < colors.size(); ++i) {
+        const uint32_t rgb = colors[i].rgb;
+        const size_t at = Probe(palette.keys_, rgb);
+        palette.keys_[at] = rgb;
+        palette.slots_[at] = (uint32_t)i;
+        uint8_t* mix = &palette.mixes_[i * MIX];
+        int error[3] = {0, 0, 0};
+        for (int m = 0; m < MIX; ++m) {
+            int attempt[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                attempt[axis] = std::min(255, std::max(0, Channel(rgb, axis) + error[axis] / 2));
+            }
+            mix[m] = palette.Nearest(Rgb(attempt));
+            for (int axis = 0; axis < 3; ++axis) {
+                error[axis] += Channel(rgb, axis) - Channel(palette.colors_[mix[m]], axis);
             }
         }
+        std::sort(mix, mix + MIX, [&palette](uint8_t a, uint8_t b) {
+            const int la = Luma(palette.colors_[a]);
+            const int lb = Luma(palette.colors_[b]);
+            return la != lb ? la < lb : a < b;
+        });
     }
     return palette;
+}
+
+void Palette::IndexRow(const uint32_t* pixels, int width, int y, uint8_t* out) const {
+    const uint8_t* thresholds = THRESHOLDS[y & 3];
+    uint32_t lastKey = EMPTY;
+    const uint8_t* mix = nullptr;
+    uint8_t fallback[MIX];
+    for (int x = 0; x < width; ++x) {
+        const uint32_t key = pixels[x] & keyMask_;
+        if (key != lastKey) {
+            const size_t at = Probe(keys_, key);
+            lastKey = key;
+            if (keys_[at] == key) {
+                mix = &mixes_[(size_t)slots_[at] * MIX];
+            } else {
+                // Not a colour of the frames: its nearest entry, undithered.
+                std::fill(fallback, fallback + MIX, Nearest(key));
+                mix = fallback;
+            }
+        }
+        out[x] = mix[thresholds[x & 3]];
+    }
 }
 
 }  // namespace preview

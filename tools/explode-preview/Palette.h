@@ -1,6 +1,6 @@
-// A 256-colour palette for a whole animation by median cut, and the
-// mapping of pixels onto it. Deterministic: the same frames give the same
-// palette and indices on every machine.
+// A 256-colour palette for a whole animation, and the ordered dithering of
+// its frames onto it. Integer arithmetic in a fixed order throughout, so the
+// same frames give the same palette and indices on every machine.
 #ifndef PREVIEW_PALETTE_H
 #define PREVIEW_PALETTE_H
 
@@ -15,23 +15,43 @@ namespace preview {
 class Palette {
 public:
     static const int SIZE = 256;
+    // Palette entries mixed for one colour; the screen position picks one.
+    static const int MIX = 16;
 
-    // Median cut over the colours of every frame, at 5 bits per channel.
+    // From the exact colours of every frame, each weighted by its pixels:
+    // the boxes of colours are split where the squared error drops most,
+    // then refined by k-means. A picture with at most 256 colours keeps
+    // them exactly.
     static Palette Build(const std::vector<const Image*>& frames);
 
     // 0x00RRGGBB entries; unused ones are black.
     const std::vector<uint32_t>& Colors() const { return colors_; }
-    // Index of the entry nearest to a pixel of the frames the palette was
-    // built from, 0xAARRGGBB (alpha ignored).
-    uint8_t Index(uint32_t argb) const { return lookup_[Key(argb)]; }
+    int Count() const { return count_; }
 
-    static uint32_t Key(uint32_t argb) {
-        return ((argb >> 9) & 0x7C00u) | ((argb >> 6) & 0x03E0u) | ((argb >> 3) & 0x001Fu);
-    }
+    // The indices of row `y` of a frame the palette was built from
+    // (0xAARRGGBB pixels, alpha ignored): for each pixel one entry of its
+    // colour's mix, chosen by a threshold matrix fixed to the screen, so a
+    // pixel that keeps its colour keeps its index from frame to frame.
+    void IndexRow(const uint32_t* pixels, int width, int y, uint8_t* out) const;
+
+    // Nearest entry by squared distance, the lower index on a tie.
+    uint8_t Nearest(uint32_t rgb) const;
 
 private:
+    static const uint8_t THRESHOLDS[4][4];
+
+    void SetEntries(const std::vector<uint32_t>& entries);
+
     std::vector<uint32_t> colors_;
-    std::vector<uint8_t> lookup_;  // by 15-bit key
+    int count_ = 0;
+    uint32_t keyMask_ = 0xFFFFFF;  // bits of a colour kept by the histogram
+    // Entries by green, then index, for the nearest-entry search.
+    std::vector<uint8_t> byGreen_;
+    std::vector<int> greens_;  // their greens
+    // Open-addressed table from colour key to its mix, and the mixes.
+    std::vector<uint32_t> keys_;
+    std::vector<uint32_t> slots_;
+    std::vector<uint8_t> mixes_;
 };
 
 }  // namespace preview

@@ -114,7 +114,10 @@ OutputFiles Encode(const std::vector<PreviewFrame>& timed,
     }
     if (!options.gifPath.empty()) {
         std::string error;
-        std::vector<uint8_t> gif = EncodeGif(pictures, times, frameMs, &error);
+        GifOptions gifOptions;
+        gifOptions.loop = options.loop;
+        gifOptions.holdMs = options.holdMs;
+        std::vector<uint8_t> gif = EncodeGif(pictures, times, frameMs, &error, gifOptions);
         if (gif.empty()) {
             throw std::runtime_error(error);
         }
@@ -144,6 +147,14 @@ void CheckOutputOptions(const OutputOptions& options, const std::vector<InputFil
     if (options.columns < 1) {
         throw InputError("columns " + std::to_string(options.columns) +
                          " is not possible: at least 1");
+    }
+    if (options.loop < 0 || options.loop > MAX_GIF_LOOP) {
+        throw InputError("loop " + std::to_string(options.loop) +
+                         " is not possible: it must be 0 to " + std::to_string(MAX_GIF_LOOP));
+    }
+    if (options.holdMs < 0 || options.holdMs > MAX_GIF_HOLD_MS) {
+        throw InputError("hold " + std::to_string(options.holdMs) +
+                         " ms is not possible: it must be 0 to " + std::to_string(MAX_GIF_HOLD_MS));
     }
     std::vector<std::string> paths;
     int streamed = 0;

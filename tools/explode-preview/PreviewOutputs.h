@@ -21,6 +21,8 @@ struct OutputOptions {
     std::string tracePath;  // drawing trace CSV; empty: none
     int cells = 16;         // frames on the contact sheet; 0: all
     int columns = 4;
+    int loop = 0;    // GIF plays in all; 0: forever
+    int holdMs = 0;  // the GIF's last frame shown this much longer
 };
 
 // A file the run reads, which no output may replace.
@@ -33,9 +35,9 @@ struct InputFile {
 std::string DefaultOutputPath(const std::string& effectName, const std::string& extension);
 
 // Throws InputError for options that cannot work: negative cells, no
-// columns, two outputs on one file or on the standard output, an output
-// that is one of `inputs`, and an output or input named like a frame in
-// the frames folder (which holds this run's frames alone).
+// columns, a loop count or hold out of range, two outputs on one file or on the standard output, an
+// output that is one of `inputs`, and an output or input named like a frame in the frames folder
+// (which holds this run's frames alone).
 void CheckOutputOptions(const OutputOptions& options, const std::vector<InputFile>& inputs = {});
 
 // Throws InputError when two of the files, frames included, are one file

@@ -1,0 +1,77 @@
+// The GIF quality table of the README: each example at the preview's
+// default settings, and a column of 20 smoke events, encoded as the tool
+// does and read back, with the PSNR of what the GIF shows against the true
+// frames and the palette entries it uses.
+#include <stdio.h>
+
+#include <exception>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/explode-preview/GifFile.h"
+#include "tools/explode-preview/GifQuality.h"
+#include "tools/explode-preview/PreviewRun.h"
+
+namespace {
+
+struct Scene {
+    const char* label;
+    const char* example;
+    int events;
+};
+
+// Distinct colours over every frame.
+size_t ColorCount(const preview::Preview& run) {
+    std::set<uint32_t> colors;
+    for (const preview::PreviewFrame& frame : run.frames) {
+        for (uint32_t pixel : frame.picture.pixels) {
+            colors.insert(pixel & 0xFFFFFFu);
+        }
+    }
+    return colors.size();
+}
+
+}  // namespace
+
+int main() {
+    const std::vector<Scene> scenes = {
+        {"debris", "debris", 1}, {"fireball", "fireball", 1},
+        {"flash", "flash", 1},   {"shockwave", "shockwave", 1},
+        {"smoke", "smoke", 1},   {"smoke, 20 events", "smoke", 20},
+    };
+    printf("| example | frames | colours in the frames | palette entries used | PSNR | GIF |\n");
+    printf("|---|---|---|---|---|---|\n");
+    try {
+        for (const Scene& scene : scenes) {
+            preview::PreviewSettings settings;
+            settings.modulePath = KIV_PLUGIN_PATH;
+            settings.effectPath = std::string(KIV_EXAMPLES_DIR) + "/" + scene.example + ".txt";
+            settings.events = scene.events;
+            if (scene.events > 1) {
+                settings.layout = preview::EventLayout::Scatter;
+            }
+            const preview::Preview run = preview::RunPreview(settings);
+            std::vector<const preview::Image*> frames;
+            std::vector<int> times;
+            for (const preview::PreviewFrame& frame : run.frames) {
+                frames.push_back(&frame.picture);
+                times.push_back(frame.timeMs);
+            }
+            std::string error;
+            const std::vector<uint8_t> gif = preview::EncodeGif(frames, times, run.frameMs, &error);
+            const preview::GifQuality quality = preview::MeasureGif(gif, frames, times);
+            if (gif.empty() || !quality.error.empty()) {
+                fprintf(stderr, "%s: %s%s\n", scene.label, error.c_str(), quality.error.c_str());
+                return 1;
+            }
+            printf("| %s | %zu | %zu | %d of 256 | %.1f dB | %zu KiB |\n", scene.label,
+                   frames.size(), ColorCount(run), quality.entriesUsed, quality.psnr,
+                   (gif.size() + 512) / 1024);
+        }
+    } catch (const std::exception& e) {
+        fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
