@@ -1,10 +1,12 @@
 // Speed of the preview: an example effect run at 256x256 for 60 frames and
-// turned into its contact sheet and GIF, the same scene the tests and the
-// tool use. One core: the renderer draws on the calling thread alone.
+// turned into its contact sheet and GIF, and the GIF alone, the same scene
+// the tests and the tool use. One core: the renderer draws on the calling thread alone.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
+#include "tools/explode-preview/GifFile.h"
 #include "tools/explode-preview/PreviewOutputs.h"
 #include "tools/explode-preview/PreviewRun.h"
 
@@ -47,6 +49,34 @@ void BM_PreviewWithOutputs(benchmark::State& state, const char* example) {
     }
 }
 
+// The GIF alone, of frames run once: palette, dithering and compression.
+// At 30 fps, so that each of the 60 frames is an image of its own.
+void BM_GifEncode(benchmark::State& state, const char* example) {
+    preview::PreviewSettings settings = ExampleSettings(example);
+    settings.fps = 30;
+    settings.lengthMs = 59 * 33;
+    const preview::Preview run = preview::RunPreview(settings);
+    std::vector<const preview::Image*> frames;
+    std::vector<int> times;
+    for (const preview::PreviewFrame& frame : run.frames) {
+        frames.push_back(&frame.picture);
+        times.push_back(frame.timeMs);
+    }
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string error;
+        std::vector<uint8_t> gif = preview::EncodeGif(frames, times, run.frameMs, &error);
+        if (gif.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        bytes = gif.size();
+        benchmark::DoNotOptimize(gif.data());
+    }
+    state.counters["images"] = (double)frames.size();
+    state.counters["gif_bytes"] = (double)bytes;
+}
+
 // Every example but the flash lives long enough for 60 frames.
 BENCHMARK_CAPTURE(BM_PreviewRun, fireball, "fireball")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PreviewRun, smoke, "smoke")->Unit(benchmark::kMillisecond);
@@ -54,5 +84,6 @@ BENCHMARK_CAPTURE(BM_PreviewRun, shockwave, "shockwave")->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(BM_PreviewRun, debris, "debris")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PreviewWithOutputs, fireball, "fireball")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PreviewWithOutputs, smoke, "smoke")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GifEncode, smoke, "smoke")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,7 +2,8 @@
 // on another output included, gives one line on stderr, status 2 and no
 // output files; the same input and seed give the same bytes; the standard
 // output can carry one output; the frames folder keeps this run's frames
-// alone; an example gives a sheet and a GIF of the asked dimensions.
+// alone; an example gives a sheet and a GIF of the asked dimensions; the
+// GIF takes its loop count and hold from the options.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "tests/tools/ToolFixture.h"
+#include "tools/explode-preview/GifQuality.h"
 
 namespace {
 
@@ -61,6 +63,11 @@ TEST_F(PreviewTool, BadInputFailsWithStatus2AndWritesNothing) {
         {fireball + " --camera 1,2", "--camera 1,2: expected three finite numbers"},
         {fireball + " --background orange", "--background orange: expected a hex colour"},
         {fireball + " --columns 0", "columns 0 is not possible"},
+        {fireball + " --loop -1", "loop -1 is not possible: it must be 0 to 65536"},
+        {fireball + " --loop 65537", "loop 65537 is not possible"},
+        {fireball + " --loop twice", "--loop"},
+        {fireball + " --hold -5", "hold -5 ms is not possible: it must be 0 to 600000"},
+        {fireball + " --hold 600001", "hold 600001 ms is not possible"},
         {fireball + " -o same.png --gif same.png", "two outputs would be written to same.png"},
         {fireball + " -o same.png --trace ./same.png",
          "two outputs would be written to ./same.png"},
@@ -195,6 +202,25 @@ TEST_F(PreviewTool, FramesFolderKeepsThisRunsFramesAlone) {
     for (const std::string& name : others) {
         EXPECT_EQ(ReadBytes(PathOf(name)), "not a frame of this run") << name;
     }
+}
+
+TEST_F(PreviewTool, LoopAndHoldReachTheGif) {
+    const std::string run = EXAMPLES + "/flash.txt -r 16x16 --no-sheet --gif ";
+    ASSERT_EQ(RunTool(run + "plain.gif").status, 0);
+    test::ToolRun held = RunTool(run + "held.gif --loop 3 --hold 500");
+    ASSERT_EQ(held.status, 0) << held.err;
+    const std::string plainBytes = ReadBytes(PathOf("plain.gif"));
+    const std::string heldBytes = ReadBytes(PathOf("held.gif"));
+    EXPECT_NE(plainBytes.find(std::string("NETSCAPE2.0\x03\x01\x00\x00", 15)), std::string::npos);
+    EXPECT_NE(heldBytes.find(std::string("NETSCAPE2.0\x03\x01\x02\x00", 15)), std::string::npos);
+    const preview::DecodedGif plain =
+        preview::DecodeGif(std::vector<uint8_t>(plainBytes.begin(), plainBytes.end()));
+    const preview::DecodedGif hold =
+        preview::DecodeGif(std::vector<uint8_t>(heldBytes.begin(), heldBytes.end()));
+    ASSERT_EQ(plain.delays.size(), hold.delays.size());
+    ASSERT_FALSE(plain.delays.empty());
+    EXPECT_EQ(hold.delays.back(), plain.delays.back() + 50);
+    EXPECT_TRUE(hold.pictures == plain.pictures);
 }
 
 // Width and height from a PNG's header chunk.

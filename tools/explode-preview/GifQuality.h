@@ -13,12 +13,23 @@
 
 namespace preview {
 
+// A GIF read back: what it shows image by image.
+struct DecodedGif {
+    int width = 0;
+    int height = 0;
+    std::vector<std::vector<uint32_t>> pictures;  // each image over the ones before, 0x00RRGGBB
+    std::vector<int> delays;                      // per image, in hundredths of a second
+    int entriesUsed = 0;                          // distinct colour indices in the images
+    std::string error;                            // why it could not be read; empty when it could
+};
+
+DecodedGif DecodeGif(const std::vector<uint8_t>& gif);
+
 struct GifQuality {
-    double psnr = 0.0;        // dB over every pixel of every frame; infinite when exact
-    int entriesUsed = 0;      // distinct colour indices in the images
-    std::vector<int> shown;   // per frame, the image shown at its time
-    std::vector<int> delays;  // per image, in hundredths of a second
-    std::string error;        // why the GIF could not be read; empty when it could
+    double psnr = 0.0;       // dB over every pixel of every frame; infinite when exact
+    int entriesUsed = 0;     // distinct colour indices in the images
+    std::vector<int> shown;  // per frame, the image shown at its time
+    std::string error;       // why the GIF could not be read or compared; empty when it could
 };
 
 // `times` holds each frame's time in ms. The image shown at a frame is the
