@@ -2,6 +2,7 @@
 // default settings, and a column of 20 smoke events, encoded as the tool
 // does and read back, with the PSNR of what the GIF shows against the true
 // frames and the palette entries it uses.
+#include <math.h>
 #include <stdio.h>
 
 #include <exception>
@@ -65,9 +66,10 @@ int main() {
                 fprintf(stderr, "%s: %s%s\n", scene.label, error.c_str(), quality.error.c_str());
                 return 1;
             }
-            printf("| %s | %zu | %zu | %d of 256 | %.1f dB | %zu KiB |\n", scene.label,
-                   frames.size(), ColorCount(run), quality.entriesUsed, quality.psnr,
-                   (gif.size() + 512) / 1024);
+            char psnr[32];
+            snprintf(psnr, sizeof psnr, isinf(quality.psnr) ? "exact" : "%.1f dB", quality.psnr);
+            printf("| %s | %zu | %zu | %d of 256 | %s | %zu KiB |\n", scene.label, frames.size(),
+                   ColorCount(run), quality.entriesUsed, psnr, (gif.size() + 512) / 1024);
         }
     } catch (const std::exception& e) {
         fprintf(stderr, "%s\n", e.what());

@@ -101,22 +101,63 @@ bool WriteScreen(GifStream& stream, int width, int height, const Palette& palett
            stream.Check(EGifPutExtensionTrailer(gif));
 }
 
-bool WriteFrame(GifStream& stream, const Image& frame, const Palette& palette, int delay) {
+struct Rect {
+    int x, y, width, height;
+};
+
+// Where two images' indices differ; the whole image without one before it,
+// and one pixel when nothing differs, as a GIF image cannot be empty.
+Rect Changed(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, int width,
+             int height) {
+    if (before.empty()) {
+        return {0, 0, width, height};
+    }
+    int top = height, bottom = -1, left = width, right = -1;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* a = &before[(size_t)y * (size_t)width];
+        const uint8_t* b = &now[(size_t)y * (size_t)width];
+        if (memcmp(a, b, (size_t)width) == 0) {
+            continue;
+        }
+        top = std::min(top, y);
+        bottom = y;
+        int x = 0;
+        while (a[x] == b[x]) {
+            ++x;
+        }
+        left = std::min(left, x);
+        x = width - 1;
+        while (a[x] == b[x]) {
+            --x;
+        }
+        right = std::max(right, x);
+    }
+    if (bottom < 0) {
+        return {0, 0, 1, 1};
+    }
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// One image: the part of the screen where the indices changed, drawn over
+// what is there (which stays).
+bool WriteFrame(GifStream& stream, const std::vector<uint8_t>& indices, int width, const Rect& rect,
+                int delay) {
     GraphicsControlBlock control;
     memset(&control, 0, sizeof control);
-    control.DisposalMode = DISPOSAL_UNSPECIFIED;
+    control.DisposalMode = DISPOSE_DO_NOT;
     control.DelayTime = delay;
     control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
     GifFileType* gif = stream.gif;
     bool ok = stream.Check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension)) &&
-              stream.Check(EGifPutImageDesc(gif, 0, 0, frame.width, frame.height, false, nullptr));
-    std::vector<GifPixelType> line((size_t)frame.width);
-    for (int y = 0; ok && y < frame.height; ++y) {
-        const uint32_t* row = &frame.pixels[(size_t)y * (size_t)frame.width];
-        palette.IndexRow(row, frame.width, y, line.data());
-        ok = stream.Check(EGifPutLine(gif, line.data(), frame.width));
+              stream.Check(
+                  EGifPutImageDesc(gif, rect.x, rect.y, rect.width, rect.height, false, nullptr));
+    std::vector<GifPixelType> line((size_t)rect.width);
+    for (int y = rect.y; ok && y < rect.y + rect.height; ++y) {
+        const uint8_t* row = &indices[(size_t)y * (size_t)width + (size_t)rect.x];
+        std::copy(row, row + rect.width, line.begin());
+        ok = stream.Check(EGifPutLine(gif, line.data(), rect.width));
     }
     return ok;
 }
@@ -165,8 +206,18 @@ std::vector<uint8_t> EncodeGif(const std::vector<const Image*>& frames,
     GifStream stream(&out);
     bool ok = stream.gif != nullptr &&
               WriteScreen(stream, frames[0]->width, frames[0]->height, palette, options.loop);
+    const int width = frames[0]->width;
+    const int height = frames[0]->height;
+    std::vector<uint8_t> before;
+    std::vector<uint8_t> now((size_t)width * (size_t)height);
     for (size_t i = 0; ok && i < images.size(); ++i) {
-        ok = WriteFrame(stream, *shown[i], palette, images[i].delay);
+        for (int y = 0; y < height; ++y) {
+            const size_t row = (size_t)y * (size_t)width;
+            palette.IndexRow(&shown[i]->pixels[row], width, y, &now[row]);
+        }
+        ok = WriteFrame(stream, now, width, Changed(before, now, width, height), images[i].delay);
+        before.swap(now);
+        now.resize(before.size());
     }
     if (ok) {
         stream.Close();
