@@ -93,7 +93,7 @@ export class ParamPanel {
     const typeText = TYPE_NAMES[p.type] || p.kind || '';
     node.append(
       el('div', { class: 'head' },
-        el('label', { class: 'name', htmlFor: id }, p.name),
+        el('label', { class: 'name', for: id }, p.name),
         el('span', { class: 'type', title: `type code ${p.type ?? ''}` }, typeText)),
       el('div', { class: 'desc', id: descId }, p.description || ''));
     const row = { node, kind, param: p, text: p.text ?? p.value ?? '', set: () => {} };

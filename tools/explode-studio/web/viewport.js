@@ -28,7 +28,8 @@ export class Player {
     this.maxAge = Infinity; // the run's end: no frame is asked for past it
     this.inFlight = false;
     this.wanted = 0;        // the age to show next
-    this.stale = false;     // the shown picture is not that of `wanted` (set once there is one to show)
+    this.stale = false;     // the shown picture is not that of `wanted`
+    this.started = false;   // nothing is asked for before the first refresh
     this.clock = 0;         // real ms of play since the last shown frame
     this.gapUntil = 0;
     this.last = performance.now();
@@ -52,6 +53,7 @@ export class Player {
 
   // The picture changed for reasons other than the age (an edit, the view).
   refresh({ restart = false } = {}) {
+    this.started = true;
     this.endAge = null;
     if (restart) {
       this.seek(0);
@@ -75,6 +77,7 @@ export class Player {
     const dt = Math.min(250, now - this.last);
     this.last = now;
     requestAnimationFrame((t) => this.tick(t));
+    if (!this.started) return;
     if (this.playing && !this.stale && !this.inFlight) {
       if (this.gapUntil) {
         if (now >= this.gapUntil) this.seek(0);
