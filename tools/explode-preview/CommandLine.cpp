@@ -151,8 +151,9 @@ void AddOptions(CLI::App& app, PreviewSettings& settings, OutputOptions& outputs
                    "CSV of every drawing call of every frame; - for standard output")
         ->type_name("FILE.csv");
     app.add_option("--variant", texts.comparison.variants,
-                   "A column beside the run as set with these values applied after it, e.g. "
-                   "--variant size=40,grow=2 (repeatable)")
+                   "A column beside the run as set, these values applied after its own, e.g. "
+                   "--variant size=40,grow=2 (repeatable); the sheet, GIF and frames show the "
+                   "columns side by side, the trace leads each row with its column's number")
         ->type_name("NAME=VALUE[,...]")
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
