@@ -44,6 +44,16 @@ std::string FileName(const std::string& path) {
 
 }  // namespace
 
+size_t LongestRun(const Comparison& comparison) {
+    size_t longest = 0;
+    for (size_t k = 0; k < comparison.runs.size(); ++k) {
+        if (comparison.runs[k].frames.size() > comparison.runs[longest].frames.size()) {
+            longest = k;
+        }
+    }
+    return longest;
+}
+
 std::vector<std::string> SplitVariant(const std::string& text) {
     std::vector<std::string> assignments;
     size_t start = 0;

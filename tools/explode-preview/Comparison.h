@@ -5,6 +5,7 @@
 #ifndef PREVIEW_COMPARISON_H
 #define PREVIEW_COMPARISON_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -30,6 +31,9 @@ struct Comparison {
     std::vector<Preview> runs;        // one per column, the run as set first
     uint32_t background = 0;          // 0xAARRGGBB, opaque: what a run that ended shows
 };
+
+// Index of the run with the most frames, the first of them on a tie.
+size_t LongestRun(const Comparison& comparison);
 
 // The assignments of one variant. A comma starts the next one only where a
 // parameter name and '=' follow it, so a value may hold commas. Throws

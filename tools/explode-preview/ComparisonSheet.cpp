@@ -13,16 +13,6 @@ namespace preview {
 
 namespace {
 
-size_t LongestRun(const Comparison& comparison) {
-    size_t longest = 0;
-    for (size_t k = 0; k < comparison.runs.size(); ++k) {
-        if (comparison.runs[k].frames.size() > comparison.runs[longest].frames.size()) {
-            longest = k;
-        }
-    }
-    return longest;
-}
-
 // Column k's picture at frame `index`, or the background once its run ended.
 const Image& PictureAt(const Comparison& comparison, size_t k, size_t index, const Image& ended) {
     const std::vector<PreviewFrame>& frames = comparison.runs[k].frames;

@@ -208,15 +208,9 @@ OutputFiles EncodeOutputs(const Comparison& comparison, const OutputOptions& opt
     for (const Image& picture : sideBySide) {
         pictures.push_back(&picture);
     }
-    size_t longest = 0;
-    for (size_t k = 0; k < comparison.runs.size(); ++k) {
-        if (comparison.runs[k].frames.size() > comparison.runs[longest].frames.size()) {
-            longest = k;
-        }
-    }
     return Encode(
-        comparison.runs[longest].frames, pictures, comparison.runs.front().frameMs, options,
-        [&]() { return DrawComparisonSheet(comparison, options.cells); },
+        comparison.runs[LongestRun(comparison)].frames, pictures, comparison.runs.front().frameMs,
+        options, [&]() { return DrawComparisonSheet(comparison, options.cells); },
         [&]() { return FormatTrace(comparison.runs); });
 }
 
