@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/tools/ToolFixture.h"
+#include "tools/explode-preview/FileWatch.h"
 
 namespace {
 
@@ -133,6 +134,40 @@ std::vector<std::string> Temporaries(const std::set<std::string>& files) {
         }
     }
     return left;
+}
+
+// A change is told once it has settled; a file missing for a moment, as in
+// a save that deletes and writes it again, is waited for.
+TEST_F(WatchTool, ChangesAreToldOnceSettled) {
+    const std::string path = PathOf("e.txt");
+    WriteBytes(path, "size = 1\n");
+    preview::FileWatch watch;
+    watch.SetFiles({path});
+    watch.Mark();
+    EXPECT_TRUE(watch.Poll().empty());
+
+    WriteBytes(path, "size = 22\n");
+    EXPECT_TRUE(watch.Poll().empty()) << "told before a second look";
+    EXPECT_EQ(watch.Poll(), std::vector<std::string>{path});
+    watch.Mark();
+    EXPECT_TRUE(watch.Poll().empty());
+
+    std::filesystem::remove(path);
+    for (int poll = 1; poll < preview::FileWatch::MISSING_POLLS; ++poll) {
+        EXPECT_TRUE(watch.Poll().empty()) << "missing at poll " << poll;
+    }
+    WriteBytes(path, "size = 333\n");
+    EXPECT_TRUE(watch.Poll().empty());
+    EXPECT_EQ(watch.Poll(), std::vector<std::string>{path});
+
+    // Gone for good: told, so the render reports it.
+    watch.Mark();
+    std::filesystem::remove(path);
+    std::vector<std::string> told;
+    for (int poll = 0; poll < preview::FileWatch::MISSING_POLLS && told.empty(); ++poll) {
+        told = watch.Poll();
+    }
+    EXPECT_EQ(told, std::vector<std::string>{path});
 }
 
 TEST_F(WatchTool, EditsSavedEitherWayRenderAgain) {
