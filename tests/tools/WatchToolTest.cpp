@@ -1,8 +1,8 @@
 // explode-preview --watch as a user runs it: an edit saved in place or by
 // a rename over the file renders again, a bad edit reports its error and
-// the watch goes on, a model file the effect names is watched too, and
-// SIGINT or SIGTERM, idle or in the middle of a render, stops with status 0
-// and leaves no temporary behind.
+// the watch goes on, compared files and the model files named are watched
+// too, and SIGINT or SIGTERM, idle or in the middle of a render, stops with
+// status 0 and leaves no temporary behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -218,21 +218,36 @@ TEST_F(WatchTool, EditsSavedEitherWayRenderAgain) {
     EXPECT_EQ(Temporaries(FolderContents()), std::vector<std::string>());
 }
 
-TEST_F(WatchTool, TheModelFileTheEffectNamesIsWatched) {
+// A compared file is watched, and so is the model file it names.
+TEST_F(WatchTool, ComparedAndModelFilesAreWatched) {
     WriteBytes(PathOf("part.obj"), Cube(0.3f));
-    WriteBytes(PathOf("e.txt"),
-               Replaced(ReadBytes(EXAMPLES + "/debris.txt"), "model = debris", "model = part.obj"));
-    Watcher watcher(PathOf(""), "--watch e.txt -r 32x32 --no-gif -o s.png");
+    const std::string debris =
+        Replaced(ReadBytes(EXAMPLES + "/debris.txt"), "model = debris", "model = part.obj");
+    WriteBytes(PathOf("c.txt"), debris);
+    WriteBytes(PathOf("e.txt"), ReadBytes(EXAMPLES + "/flash.txt"));
+    Watcher watcher(PathOf(""), "--watch e.txt --compare c.txt -r 32x32 --no-gif -o s.png");
     std::vector<std::string> lines = watcher.WaitForLines(1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(Contains(lines[0], " start: wrote s.png")) << lines[0];
-    const std::string before = ReadBytes(PathOf("s.png"));
 
-    WriteBytes(PathOf("part.obj"), Cube(0.5f));
-    lines = watcher.WaitForLines(2);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(Contains(lines[1], "part.obj changed: wrote s.png")) << lines[1];
-    EXPECT_FALSE(ReadBytes(PathOf("s.png")) == before) << "the bigger model drew the same";
+    struct Edit {
+        std::string file;
+        std::string content;
+    };
+    const std::vector<Edit> edits = {
+        {"part.obj", Cube(0.5f)},
+        {"c.txt", Replaced(debris, "size = 140.00000", "size = 90.00000")},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.file);
+        const std::string before = ReadBytes(PathOf("s.png"));
+        WriteBytes(PathOf(edit.file), edit.content);
+        const size_t count = lines.size() + 1;
+        lines = watcher.WaitForLines(count);
+        ASSERT_EQ(lines.size(), count);
+        EXPECT_TRUE(Contains(lines.back(), edit.file + " changed: wrote s.png")) << lines.back();
+        EXPECT_FALSE(ReadBytes(PathOf("s.png")) == before) << "the sheet did not follow the edit";
+    }
     EXPECT_EQ(watcher.Stop(SIGTERM), 0);
 }
 
