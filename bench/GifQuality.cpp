@@ -53,12 +53,9 @@ int main() {
                 settings.layout = preview::EventLayout::Scatter;
             }
             const preview::Preview run = preview::RunPreview(settings);
-            std::vector<const preview::Image*> frames;
-            std::vector<int> times;
-            for (const preview::PreviewFrame& frame : run.frames) {
-                frames.push_back(&frame.picture);
-                times.push_back(frame.timeMs);
-            }
+            const preview::GifFrames gifFrames = preview::FramesOf(run.frames);
+            const std::vector<const preview::Image*>& frames = gifFrames.pictures;
+            const std::vector<int>& times = gifFrames.times;
             std::string error;
             const std::vector<uint8_t> gif = preview::EncodeGif(frames, times, run.frameMs, &error);
             const preview::GifQuality quality = preview::MeasureGif(gif, frames, times);

@@ -56,12 +56,9 @@ void BM_GifEncode(benchmark::State& state, const char* example) {
     settings.fps = 30;
     settings.lengthMs = 59 * 33;
     const preview::Preview run = preview::RunPreview(settings);
-    std::vector<const preview::Image*> frames;
-    std::vector<int> times;
-    for (const preview::PreviewFrame& frame : run.frames) {
-        frames.push_back(&frame.picture);
-        times.push_back(frame.timeMs);
-    }
+    const preview::GifFrames gifFrames = preview::FramesOf(run.frames);
+    const std::vector<const preview::Image*>& frames = gifFrames.pictures;
+    const std::vector<int>& times = gifFrames.times;
     size_t bytes = 0;
     for (auto _ : state) {
         std::string error;

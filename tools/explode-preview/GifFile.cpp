@@ -164,6 +164,15 @@ bool WriteFrame(GifStream& stream, const std::vector<uint8_t>& indices, int widt
 
 }  // namespace
 
+GifFrames FramesOf(const std::vector<PreviewFrame>& frames) {
+    GifFrames out;
+    for (const PreviewFrame& frame : frames) {
+        out.pictures.push_back(&frame.picture);
+        out.times.push_back(frame.timeMs);
+    }
+    return out;
+}
+
 std::vector<GifImage> GifSchedule(const std::vector<int>& times, int endMs) {
     std::vector<GifImage> images;
     if (times.empty()) {

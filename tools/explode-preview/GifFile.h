@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/explode-preview/Image.h"
+#include "tools/explode-preview/PreviewRun.h"
 
 namespace preview {
 
@@ -37,6 +38,15 @@ struct GifImage {
 // always shown last. The delays add up to `endMs` rounded to hundredths (at
 // least 2).
 std::vector<GifImage> GifSchedule(const std::vector<int>& times, int endMs);
+
+// A preview's pictures and their times, as EncodeGif takes them; the
+// pictures point into the frames.
+struct GifFrames {
+    std::vector<const Image*> pictures;
+    std::vector<int> times;  // ms
+};
+
+GifFrames FramesOf(const std::vector<PreviewFrame>& frames);
 
 // `times` holds each frame's time in ms; the last frame shows for
 // `lastMs`, plus the hold. Empty, with the reason in `error`, when giflib
