@@ -71,6 +71,7 @@ host built with mingw-w64).")
   set(KIV_PACKAGE_CONTENTS "\
 | `bin/cusExplode.so` | the plug-in module (soname `cusExplode.so.${PROJECT_VERSION_MAJOR}`) |
 | `bin/libgvsh.so`, `libgvModel.so`, `libgvKernel.so`, `libgvMemLeak.so`, `libgvWorld.so`, `librefCallLog.so`, `librefRender.so` | the reference host: the five engine modules, their call log and software renderer |
+| `bin/explode-studio`, `share/explode-studio/web/` | a local web server to tune an effect live in the browser on the module: `bin/explode-studio --workspace examples fireball.txt`, then open the URL it prints (`docs/studio.md`). It needs the system's cpp-httplib 0.11 |
 | `bin/explode-preview` | renders an effect file into a contact sheet and an animated GIF: `bin/explode-preview examples/fireball.txt`; `--help` lists its options. It needs the system's libpng 1.6, giflib 5 and tinyobjloader 2.0 (Debian's `libpng16-16`, `libgif7` and `libtinyobjloader2rc10`) |
 | `examples/` | effect files for the preview |")
 endif()
@@ -158,8 +159,15 @@ endfunction()
 
 if(KIV_BUILD_TOOLS AND NOT WIN32)
   kiv_shared_dependencies(KIV_TOOL_LIBRARIES explode-preview)
-  install(TARGETS explode-preview ${KIV_TOOL_LIBRARIES}
+  kiv_shared_dependencies(KIV_STUDIO_LIBRARIES explode-studio)
+  list(APPEND KIV_TOOL_LIBRARIES ${KIV_STUDIO_LIBRARIES})
+  list(REMOVE_DUPLICATES KIV_TOOL_LIBRARIES)
+  install(TARGETS explode-preview explode-studio ${KIV_TOOL_LIBRARIES}
     RUNTIME DESTINATION bin LIBRARY DESTINATION bin)
+  # The studio's page, where explode-studio looks for it: ../share beside bin/.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/explode-studio/web/
+    DESTINATION share/explode-studio/web)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/studio.md DESTINATION docs)
   file(GLOB KIV_EXAMPLES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.txt)
   install(FILES ${KIV_EXAMPLES} DESTINATION examples)
 endif()

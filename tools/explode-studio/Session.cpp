@@ -132,11 +132,10 @@ void Session::Absorb(Side* side, const json& answer) {
     side->frameMs = answer.value("frameMs", 33);
 }
 
-bool Session::Configure(Side* side, const std::string& baseText, const Overrides& overrides,
-                        const std::string& doing, Reply* failure) {
+bool Session::Configure(Side* side, const Overrides& overrides, const std::string& doing,
+                        Reply* failure) {
     json request = {{"op", "configure"},
                     {"effectPath", EffectAbsolute()},
-                    {"effectText", baseText},
                     {"overrides", OverridesJson(overrides)},
                     {"view", ViewToJson(view_)}};
     json answer;
@@ -223,11 +222,9 @@ Reply Session::Start(const std::string& effect) {
         return failure;
     }
     effect_ = effect;
-    baseText_ = text;
     effectStamp_ = stamp;
     if (!Launch(&b_, &failure) ||
-        !Configure(&b_, baseText_, {}, effect.empty() ? "starting" : "opening " + effect,
-                   &failure)) {
+        !Configure(&b_, {}, effect.empty() ? "starting" : "opening " + effect, &failure)) {
         return failure;
     }
     MarkSaved();
@@ -251,10 +248,9 @@ void Session::CheckFiles() {
     const std::string model = ModelAbsolute();
     if (!model.empty() && !failed_ && StampOf(model) != modelStamp_) {
         Reply failure;
-        Configure(&b_, baseText_, FullOverrides(b_), "loading the changed model again", &failure);
+        Configure(&b_, FullOverrides(b_), "loading the changed model again", &failure);
         if (pinned_) {
-            Configure(&a_, baseText_, FullOverrides(a_), "loading the changed model again",
-                      &failure);
+            Configure(&a_, FullOverrides(a_), "loading the changed model again", &failure);
         }
     }
 }
@@ -310,14 +306,13 @@ Reply Session::Restart() {
     failed_ = false;
     Reply failure;
     b_.worker.reset();
-    if (!Launch(&b_, &failure) ||
-        !Configure(&b_, baseText_, FullOverrides(b_), "restarting", &failure)) {
+    if (!Launch(&b_, &failure) || !Configure(&b_, FullOverrides(b_), "restarting", &failure)) {
         return failure;
     }
     if (pinned_) {
         a_.worker.reset();
         if (!Launch(&a_, &failure) ||
-            !Configure(&a_, baseText_, FullOverrides(a_), "restarting side A", &failure)) {
+            !Configure(&a_, FullOverrides(a_), "restarting side A", &failure)) {
             return failure;
         }
     }
@@ -410,9 +405,6 @@ Reply Session::SetView(const json& body) {
     if (next.grid) {
         return ErrorReply(501, "view.grid: the ground grid is not in this build");
     }
-    if (!next.schedule.empty()) {
-        return ErrorReply(501, "view.events.schedule: event schedules are not in this build");
-    }
     try {
         preview::CheckSettings(PreviewSettingsOf(next, "", "", {}));
     } catch (const preview::InputError& e) {
@@ -466,7 +458,7 @@ Reply Session::Pin() {
     const Overrides overrides = FullOverrides(b_);
     std::swap(pinned, a_);
     pinned_ = true;
-    if (!Configure(&a_, baseText_, overrides, "pinning side A", &failure)) {
+    if (!Configure(&a_, overrides, "pinning side A", &failure)) {
         a_ = Side();
         pinned_ = false;
         return failure;
@@ -508,11 +500,10 @@ Reply Session::Open(const json& body) {
     }
     const std::string previous = effect_;
     effect_ = path;
-    if (!Configure(&b_, text, {}, "opening " + path, &failure)) {
+    if (!Configure(&b_, {}, "opening " + path, &failure)) {
         effect_ = previous;
         return failure;
     }
-    baseText_ = text;
     effectStamp_ = stamp;
     diskChanged_ = false;
     b_.edits.clear();
@@ -563,7 +554,6 @@ Reply Session::Save(const json& body) {
         return failure;
     }
     effect_ = path;
-    baseText_ = text;
     effectStamp_ = stamp;
     diskChanged_ = false;
     MarkSaved();
@@ -585,11 +575,10 @@ Reply Session::Reload(const json& body) {
         return failure;
     }
     const Overrides mine = FullOverrides(b_);
-    if (!Configure(&b_, text, take == "mine" ? mine : Overrides(), "reading " + effect_ + " again",
+    if (!Configure(&b_, take == "mine" ? mine : Overrides(), "reading " + effect_ + " again",
                    &failure)) {
         return failure;
     }
-    baseText_ = text;
     effectStamp_ = stamp;
     diskChanged_ = false;
     if (take == "disk") {

@@ -95,8 +95,8 @@ private:
     // Sends a request to a side's worker; false with the reply to send.
     bool Call(Side* side, const nlohmann::json& request, const std::string& doing,
               nlohmann::json* answer, std::string* body, Reply* failure);
-    bool Configure(Side* side, const std::string& baseText,
-                   const std::vector<std::pair<std::string, std::string>>& overrides,
+    // The worker reads the open file itself, then takes the overrides.
+    bool Configure(Side* side, const std::vector<std::pair<std::string, std::string>>& overrides,
                    const std::string& doing, Reply* failure);
     void Absorb(Side* side, const nlohmann::json& answer);
     bool WriteParam(const std::string& name, const std::string& text, Reply* failure);
@@ -113,7 +113,6 @@ private:
     const SessionContext& context_;
     View view_;
     std::string effect_;  // workspace path of the open file; empty: none
-    std::string baseText_;
     FileStamp effectStamp_;
     FileStamp modelStamp_;
     bool diskChanged_ = false;

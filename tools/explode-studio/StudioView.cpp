@@ -286,6 +286,7 @@ preview::PreviewSettings PreviewSettingsOf(const View& view, const std::string& 
     for (int i = 0; i < 3; ++i) {
         settings.box[i] = view.box[i];
     }
+    settings.scheduleMs = view.schedule;
     settings.threads = WORKER_THREADS;
     return settings;
 }

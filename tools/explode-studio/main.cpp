@@ -30,17 +30,12 @@ std::string DefaultModulePath() {
     return KIV_STUDIO_PLUGIN_NAME;
 }
 
-// The page: installed beside the program's folder, else the source tree's.
+// The page, in share/explode-studio/web beside the program's folder.
 std::string DefaultWebFolder() {
     std::string folder = hostkit::ExecutableFolder();
-    if (!folder.empty()) {
-        std::filesystem::path installed =
-            std::filesystem::path(folder) / ".." / "share" / "explode-studio" / "web";
-        if (Exists(installed / "index.html")) {
-            return installed.lexically_normal().string();
-        }
-    }
-    return KIV_STUDIO_SOURCE_WEB;
+    std::filesystem::path web = std::filesystem::path(folder.empty() ? "." : folder) / ".." /
+                                "share" / "explode-studio" / "web";
+    return web.lexically_normal().string();
 }
 
 std::string SelfPath() {

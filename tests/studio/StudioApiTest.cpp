@@ -1,0 +1,291 @@
+// The studio's endpoints as the page uses them: sessions, the module's own
+// parameters, edits with undo, the view, frames that are the preview's
+// frames, compare, files saved through the module, and exports that are
+// the preview's files.
+#include <gtest/gtest.h>
+
+#include "code/_INCLUDE/kivQObjClass.h"
+#include "tests/studio/StudioFixture.h"
+#include "tools/explode-preview/PngFile.h"
+#include "tools/explode-preview/PreviewOutputs.h"
+#include "tools/explode-preview/PreviewSession.h"
+
+namespace test {
+namespace {
+
+TEST_F(StudioTest, InfoListsTheWorkspaceAndThePageIsServed) {
+    std::filesystem::create_directories(Workspace() / "sub");
+    WriteFile(Workspace() / "sub" / "rock.obj", "v 0 0 0\n");
+    StartServer();
+    Answer info = Get("/api/info");
+    ASSERT_EQ(info.status, 200) << info.bytes;
+    EXPECT_EQ(info.body["effects"],
+              json({"debris.txt", "fireball.txt", "flash.txt", "shockwave.txt", "smoke.txt"}));
+    EXPECT_EQ(info.body["models"].back(), "sub/rock.obj");
+    EXPECT_NE(std::find(info.body["shaders"].begin(), info.body["shaders"].end(), "smoke"),
+              info.body["shaders"].end());
+    EXPECT_EQ(info.body["limits"]["sessions"], 16);
+
+    Answer page = Get("/");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.bytes.find("<html"), std::string::npos);
+    EXPECT_EQ(Get("/web/studio.css").status, 200);
+    for (const char* bad : {"/web/../CMakeLists.txt", "/web/missing.js", "/web/.hidden"}) {
+        EXPECT_EQ(Get(bad).status, 404) << bad;
+    }
+}
+
+TEST_F(StudioTest, ASessionShowsTheModulesParametersAndEndsWhenDeleted) {
+    StartServer();
+    Answer created = Post("/api/sessions", {{"effect", "smoke.txt"}});
+    ASSERT_EQ(created.status, 201) << created.bytes;
+    const json& state = created.body;
+    EXPECT_EQ(state["state"], "ready");
+    EXPECT_EQ(state["effect"], "smoke.txt");
+    EXPECT_FALSE(state["dirty"].get<bool>());
+    ASSERT_EQ(state["params"].size(), 15u);
+    // Kind, text and ranges from the records and their types.
+    EXPECT_EQ(Param(state, "duration")["text"], "2600");
+    EXPECT_EQ(Param(state, "duration")["kind"], "number");
+    EXPECT_EQ(Param(state, "size")["type"], 3);
+    EXPECT_EQ(Param(state, "fade_alpha")["kind"], "flag");
+    EXPECT_EQ(Param(state, "color")["kind"], "color");
+    EXPECT_EQ(Param(state, "shader")["kind"], "text");
+    EXPECT_FALSE(Param(state, "shader")["options"].empty());
+    for (const json& param : state["params"]) {
+        EXPECT_FALSE(param["description"].get<std::string>().empty()) << param["name"];
+    }
+    const std::string path = SessionPath(state["id"]);
+    EXPECT_EQ(Get(path).body["id"], state["id"]);
+    EXPECT_EQ(Request("DELETE", path).status, 204);
+    EXPECT_EQ(Get(path).status, 404);
+
+    Answer defaults = Post("/api/sessions", {{"effect", nullptr}});
+    ASSERT_EQ(defaults.status, 201);
+    EXPECT_TRUE(defaults.body["effect"].is_null());
+    EXPECT_EQ(Param(defaults.body, "duration")["text"], "0");
+}
+
+TEST_F(StudioTest, FramesAreThePreviewsFramesAtAnyAgeAndAfterAChange) {
+    StartServer();
+    const std::string id = NewSession("smoke.txt");
+    preview::Preview before = preview::RunPreview(Reference("smoke.txt"));
+    preview::Preview after = preview::RunPreview(Reference("smoke.txt", {"size=2.5"}));
+    const int frameMs = before.frameMs;
+    // Forward, then back, then a frame between frame times.
+    for (int index : {0, 9, 40, 3}) {
+        Answer frame = Get(SessionPath(id) + "/frame?age=" + std::to_string(index * frameMs));
+        ASSERT_EQ(frame.status, 200) << frame.bytes;
+        EXPECT_EQ(frame.Header("Content-Type"), "application/octet-stream");
+        EXPECT_EQ(frame.Header("X-Age-Ms"), std::to_string(index * frameMs));
+        EXPECT_EQ(frame.Header("X-Width"), "96");
+        EXPECT_EQ(frame.Header("X-Entities"), "1");
+        EXPECT_TRUE(frame.bytes == Rgba(before.frames[index].picture)) << "frame " << index;
+    }
+    Answer between = Get(SessionPath(id) + "/frame?age=" + std::to_string(5 * frameMs + 7));
+    EXPECT_EQ(between.Header("X-Age-Ms"), std::to_string(5 * frameMs));
+    EXPECT_TRUE(between.bytes == Rgba(before.frames[5].picture));
+
+    ASSERT_EQ(Post(SessionPath(id) + "/param", {{"name", "size"}, {"value", 2.5}}).status, 200);
+    Answer changed = Get(SessionPath(id) + "/frame?age=" + std::to_string(9 * frameMs));
+    EXPECT_TRUE(changed.bytes == Rgba(after.frames[9].picture));
+    EXPECT_FALSE(changed.bytes == Rgba(before.frames[9].picture));
+
+    std::string error;
+    std::vector<uint8_t> png = preview::EncodePng(after.frames[9].picture, &error);
+    Answer asPng =
+        Get(SessionPath(id) + "/frame?age=" + std::to_string(9 * frameMs) + "&format=png");
+    EXPECT_EQ(asPng.Header("Content-Type"), "image/png");
+    EXPECT_TRUE(asPng.bytes == std::string(png.begin(), png.end()));
+
+    // Past the run's end: the empty picture, nothing alive.
+    Answer late = Get(SessionPath(id) + "/frame?age=9000");
+    EXPECT_EQ(late.status, 200);
+    EXPECT_EQ(late.Header("X-Entities"), "0");
+}
+
+TEST_F(StudioTest, EditsUndoAndRedoThroughTheClass) {
+    StartServer();
+    const std::string id = NewSession("smoke.txt");
+    const std::string path = SessionPath(id);
+    Answer set = Post(path + "/param", {{"name", "SIZE"}, {"value", "3"}});
+    ASSERT_EQ(set.status, 200) << set.bytes;
+    EXPECT_EQ(Param(set.body, "size")["text"], "3.00000");
+    EXPECT_TRUE(set.body["dirty"].get<bool>());
+    EXPECT_TRUE(set.body["canUndo"].get<bool>());
+    ASSERT_EQ(Post(path + "/param", {{"name", "color"}, {"value", "128 10 20 30"}}).status, 200);
+
+    Answer undone = Post(path + "/undo");
+    EXPECT_EQ(Param(undone.body, "color")["text"], "255 230 225 220");
+    undone = Post(path + "/undo");
+    EXPECT_EQ(Param(undone.body, "size")["text"], "4.00000");
+    EXPECT_FALSE(undone.body["dirty"].get<bool>());
+    EXPECT_FALSE(undone.body["canUndo"].get<bool>());
+    EXPECT_EQ(Post(path + "/undo").status, 409);
+
+    Answer redone = Post(path + "/redo");
+    EXPECT_EQ(Param(redone.body, "size")["text"], "3.00000");
+    EXPECT_TRUE(redone.body["canRedo"].get<bool>());
+    // A new edit drops what could be redone.
+    Answer other = Post(path + "/param", {{"name", "duration"}, {"value", 1200}});
+    EXPECT_FALSE(other.body["canRedo"].get<bool>());
+    EXPECT_EQ(other.body["runEndMs"], 1200);
+}
+
+TEST_F(StudioTest, TheViewChangesTheFrameAndIsChecked) {
+    StartServer();
+    const std::string id = NewSession("fireball.txt");
+    Answer view = Put(SessionPath(id) + "/view",
+                      {{"width", 64},
+                       {"height", 48},
+                       {"fps", 10},
+                       {"background", "203040"},
+                       {"camera", {{"position", {0, 60, 200}}, {"fov", 45}}},
+                       {"events", {{"count", 3}, {"layout", "scatter"}, {"seed", 7}}}});
+    ASSERT_EQ(view.status, 200) << view.bytes;
+    EXPECT_EQ(view.body["view"]["camera"]["position"], json({0, 60, 200}));
+    EXPECT_EQ(view.body["frameMs"], 100);
+
+    preview::PreviewSettings settings = Reference("fireball.txt");
+    settings.width = 64;
+    settings.height = 48;
+    settings.fps = 10;
+    settings.background = 0xFF203040;
+    settings.camera.position[1] = 60.0f;
+    settings.camera.position[2] = 200.0f;
+    settings.camera.fovDegrees = 45.0f;
+    settings.events = 3;
+    settings.layout = preview::EventLayout::Scatter;
+    settings.seed = 7;
+    preview::Preview reference = preview::RunPreview(settings);
+    Answer frame = Get(SessionPath(id) + "/frame?age=250");
+    EXPECT_EQ(frame.Header("X-Age-Ms"), "200");
+    EXPECT_EQ(frame.Header("X-Height"), "48");
+    EXPECT_EQ(frame.Header("X-Entities"), "3");
+    EXPECT_TRUE(frame.bytes == Rgba(reference.frames[2].picture));
+}
+
+TEST_F(StudioTest, ComparePinsSideAAndListsWhatDiffers) {
+    StartServer();
+    const std::string id = NewSession("smoke.txt");
+    const std::string path = SessionPath(id);
+    Answer original = Get(path + "/frame?age=500");
+    EXPECT_EQ(Post(path + "/swap").status, 409);
+    EXPECT_EQ(Get(path + "/frame?age=500&side=A").status, 409);
+    Answer pinned = Post(path + "/pin");
+    ASSERT_EQ(pinned.status, 200) << pinned.bytes;
+    EXPECT_TRUE(pinned.body["pinned"].get<bool>());
+    EXPECT_TRUE(pinned.body["differs"].empty());
+
+    Answer changed = Post(path + "/param", {{"name", "size"}, {"value", "6"}});
+    EXPECT_EQ(changed.body["differs"], json({"size"}));
+    Answer a = Get(path + "/frame?age=500&side=A");
+    Answer b = Get(path + "/frame?age=500&side=B");
+    EXPECT_TRUE(a.bytes == original.bytes);
+    EXPECT_FALSE(b.bytes == original.bytes);
+    // The view moves both sides.
+    ASSERT_EQ(Put(path + "/view", {{"width", 32}, {"height", 32}}).status, 200);
+    EXPECT_EQ(Get(path + "/frame?age=500&side=A").Header("X-Width"), "32");
+
+    Answer swapped = Post(path + "/swap");
+    EXPECT_EQ(Param(swapped.body, "size")["text"], "4.00000");
+    EXPECT_EQ(swapped.body["differs"], json({"size"}));
+    Answer unpinned = Post(path + "/unpin");
+    EXPECT_FALSE(unpinned.body["pinned"].get<bool>());
+    EXPECT_EQ(Post(path + "/unpin").status, 409);
+}
+
+TEST_F(StudioTest, SaveWritesTheModulesOwnAutosave) {
+    StartServer();
+    const std::string id = NewSession("smoke.txt");
+    const std::string path = SessionPath(id);
+    ASSERT_EQ(Post(path + "/param", {{"name", "size"}, {"value", "2.25"}}).status, 200);
+    Answer saved = Post(path + "/save", {{"path", "mine.txt"}});
+    ASSERT_EQ(saved.status, 200) << saved.bytes;
+    EXPECT_EQ(saved.body["effect"], "mine.txt");
+    EXPECT_FALSE(saved.body["dirty"].get<bool>());
+
+    // What the module itself writes for the same settings.
+    const std::string expected = (Workspace() / "expected.out").string();
+    {
+        preview::PreviewSession session(KIV_PLUGIN_PATH);
+        session.Configure(Reference("smoke.txt", {"size=2.25"}));
+        ASSERT_EQ(session.Class()->Save(expected.c_str()), 1);
+    }
+    EXPECT_EQ(ReadFile(Workspace() / "mine.txt"), ReadFile(expected));
+    EXPECT_EQ(ReadFile(Workspace() / "smoke.txt"), ReadFile(KIV_EXAMPLES_DIR "/smoke.txt"));
+
+    // Saved in place, and opened again, it holds the same values.
+    ASSERT_EQ(Post(path + "/param", {{"name", "duration"}, {"value", "900"}}).status, 200);
+    ASSERT_EQ(Post(path + "/save").status, 200);
+    Answer opened = Post(path + "/open", {{"path", "mine.txt"}});
+    ASSERT_EQ(opened.status, 200) << opened.bytes;
+    EXPECT_EQ(Param(opened.body, "duration")["text"], "900");
+    EXPECT_EQ(Param(opened.body, "size")["text"], "2.25000");
+    EXPECT_FALSE(opened.body["canUndo"].get<bool>());
+}
+
+TEST_F(StudioTest, AChangeOnDiskIsShownAndSettledEitherWay) {
+    StartServer();
+    const std::string id = NewSession("smoke.txt");
+    const std::string path = SessionPath(id);
+    ASSERT_EQ(Post(path + "/param", {{"name", "size"}, {"value", "2"}}).status, 200);
+    const std::string original = ReadFile(Workspace() / "smoke.txt");
+    std::string changed = original;
+    changed.replace(changed.find("duration = 2600"), 15, "duration = 1500");
+    WriteFile(Workspace() / "smoke.txt", changed + "\n");
+
+    Answer state = Get(path);
+    EXPECT_TRUE(state.body["diskChanged"].get<bool>());
+    EXPECT_EQ(Param(state.body, "duration")["text"], "2600");
+    EXPECT_EQ(Post(path + "/save").status, 409);
+    EXPECT_EQ(Get(path + "/export/sheet").status, 409);
+
+    Answer mine = Post(path + "/reload", {{"take", "mine"}});
+    ASSERT_EQ(mine.status, 200) << mine.bytes;
+    EXPECT_FALSE(mine.body["diskChanged"].get<bool>());
+    EXPECT_TRUE(mine.body["dirty"].get<bool>());
+    EXPECT_EQ(Param(mine.body, "duration")["text"], "2600");
+    EXPECT_EQ(Param(mine.body, "size")["text"], "2.00000");
+
+    WriteFile(Workspace() / "smoke.txt", changed);
+    EXPECT_TRUE(Get(path).body["diskChanged"].get<bool>());
+    Answer disk = Post(path + "/reload", {{"take", "disk"}});
+    ASSERT_EQ(disk.status, 200) << disk.bytes;
+    EXPECT_EQ(Param(disk.body, "duration")["text"], "1500");
+    EXPECT_EQ(Param(disk.body, "size")["text"], "4.00000");
+    EXPECT_FALSE(disk.body["dirty"].get<bool>());
+    EXPECT_EQ(Post(path + "/reload", {{"take", "neither"}}).status, 400);
+}
+
+TEST_F(StudioTest, ExportsAreThePreviewsFiles) {
+    StartServer();
+    const std::string id = NewSession("fireball.txt");
+    ASSERT_EQ(Post(SessionPath(id) + "/param", {{"name", "duration"}, {"value", "400"}}).status,
+              200);
+    // explode-preview fireball.txt --set duration=400 with the session's view.
+    preview::Preview run = preview::RunPreview(Reference("fireball.txt", {"duration=400"}));
+    preview::OutputOptions options;
+    options.sheetPath = "sheet.png";
+    options.gifPath = "anim.gif";
+    options.tracePath = "trace.csv";
+    preview::OutputFiles files = preview::EncodeOutputs(run, options);
+    const char* const kinds[] = {"sheet", "gif", "trace"};
+    const char* const types[] = {"image/png", "image/gif", "text/csv"};
+    for (size_t i = 0; i < 3; ++i) {
+        Answer file = Get(SessionPath(id) + "/export/" + kinds[i]);
+        ASSERT_EQ(file.status, 200) << kinds[i] << ": " << file.bytes;
+        EXPECT_EQ(file.Header("Content-Type"), types[i]);
+        EXPECT_NE(file.Header("Content-Disposition").find("fireball"), std::string::npos);
+        EXPECT_TRUE(file.bytes == std::string(files.Bytes(i).begin(), files.Bytes(i).end()))
+            << kinds[i];
+    }
+    // The session carries on where it was.
+    Answer frame = Get(SessionPath(id) + "/frame?age=99");
+    EXPECT_TRUE(frame.bytes == Rgba(run.frames[3].picture));
+    EXPECT_EQ(Get(SessionPath(id) + "/export/flipbook").status, 501);
+    EXPECT_EQ(Get(SessionPath(id) + "/export/nothing").status, 404);
+}
+
+}  // namespace
+}  // namespace test

@@ -1,0 +1,195 @@
+// Fixture for the studio's server tests: a workspace of its own holding
+// the examples, the server on a free loopback port in a thread of the test,
+// its workers the built explode-studio, and a cpp-httplib client.
+#ifndef TEST_STUDIO_FIXTURE_H
+#define TEST_STUDIO_FIXTURE_H
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "tools/explode-preview/PreviewRun.h"
+#include "tools/explode-studio/StudioServer.h"
+
+namespace test {
+
+using nlohmann::json;
+
+struct Answer {
+    int status = 0;  // 0: no answer
+    json body;       // the JSON answer, or null
+    std::string bytes;
+    httplib::Headers headers;
+
+    std::string Header(const std::string& name) const {
+        auto found = headers.find(name);
+        return found == headers.end() ? "" : found->second;
+    }
+    std::string Error() const { return body.is_object() ? body.value("error", "") : ""; }
+};
+
+class StudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& c : name) {
+            c = (c == '/' ? '_' : c);
+        }
+        root_ = std::filesystem::path(::testing::TempDir()) /
+                ("kivStudio_" + name + "_" + std::to_string((long)getpid()));
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(Workspace());
+        std::filesystem::create_directories(Outside());
+        for (const auto& entry : std::filesystem::directory_iterator(KIV_EXAMPLES_DIR)) {
+            std::filesystem::copy_file(entry.path(), Workspace() / entry.path().filename());
+        }
+    }
+
+    void TearDown() override {
+        StopServer();
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+    std::filesystem::path Workspace() const { return root_ / "workspace"; }
+    // A folder beside the workspace, which no request may reach.
+    std::filesystem::path Outside() const { return root_ / "outside"; }
+
+    studio::StudioOptions Options() const {
+        studio::StudioOptions options;
+        options.workspace = Workspace().string();
+        options.modulePath = KIV_PLUGIN_PATH;
+        options.workerProgram = KIV_STUDIO_PROGRAM;
+        options.webFolder = KIV_STUDIO_WEB;
+        options.port = 0;
+        return options;
+    }
+
+    void StartServer(const studio::StudioOptions& options) {
+        server_ = std::make_unique<studio::StudioServer>(options);
+        std::string error;
+        ASSERT_TRUE(server_->Bind(&error)) << error;
+        port_ = server_->Port();
+        thread_ = std::thread([this] { server_->Run(); });
+    }
+    void StartServer() { StartServer(Options()); }
+
+    void StopServer() {
+        if (server_ != nullptr) {
+            server_->Stop();
+            thread_.join();
+            server_.reset();
+        }
+    }
+
+    int Port() const { return port_; }
+
+    Answer Request(const std::string& method, const std::string& path, const std::string& body = "",
+                   const httplib::Headers& headers = {}) {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_read_timeout(60, 0);
+        httplib::Result result = method == "GET"      ? client.Get(path.c_str(), headers)
+                                 : method == "DELETE" ? client.Delete(path.c_str(), headers)
+                                 : method == "PUT"
+                                     ? client.Put(path.c_str(), headers, body, "application/json")
+                                     : client.Post(path.c_str(), headers, body, "application/json");
+        Answer answer;
+        if (!result) {
+            return answer;
+        }
+        answer.status = result->status;
+        answer.bytes = result->body;
+        answer.headers = result->headers;
+        if (result->get_header_value("Content-Type") == "application/json") {
+            answer.body = json::parse(result->body, nullptr, false);
+        }
+        return answer;
+    }
+    Answer Get(const std::string& path) { return Request("GET", path); }
+    Answer Post(const std::string& path, const json& body = json::object()) {
+        return Request("POST", path, body.dump());
+    }
+    Answer Put(const std::string& path, const json& body) {
+        return Request("PUT", path, body.dump());
+    }
+
+    // A new session on `effect` (null: the defaults), with a small view so
+    // that reference runs are quick; its id.
+    std::string NewSession(const json& effect, int side = 96) {
+        Answer created = Post("/api/sessions", {{"effect", effect}});
+        EXPECT_EQ(created.status, 201) << created.bytes;
+        if (created.status != 201) {
+            return "none";
+        }
+        std::string id = created.body["id"];
+        Answer view = Put(SessionPath(id) + "/view", {{"width", side}, {"height", side}});
+        EXPECT_EQ(view.status, 200) << view.bytes;
+        return id;
+    }
+    static std::string SessionPath(const std::string& id) { return "/api/sessions/" + id; }
+
+    // The settings explode-preview has for the session's view, written out
+    // here rather than taken from the server's own conversion.
+    preview::PreviewSettings Reference(const std::string& effect,
+                                       const std::vector<std::string>& overrides = {},
+                                       int side = 96) const {
+        preview::PreviewSettings settings;
+        settings.modulePath = KIV_PLUGIN_PATH;
+        settings.effectPath = effect.empty() ? "" : (Workspace() / effect).string();
+        settings.overrides = overrides;
+        settings.width = side;
+        settings.height = side;
+        return settings;
+    }
+
+    // The frame's pixels as the studio sends them: R, G, B, A bytes.
+    static std::string Rgba(const preview::Image& image) {
+        std::string bytes;
+        for (uint32_t argb : image.pixels) {
+            bytes += (char)(argb >> 16);
+            bytes += (char)(argb >> 8);
+            bytes += (char)argb;
+            bytes += (char)(argb >> 24);
+        }
+        return bytes;
+    }
+
+    static std::string ReadFile(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+
+    static json Param(const json& state, const std::string& name) {
+        for (const json& param : state["params"]) {
+            if (param["name"] == name) {
+                return param;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    std::filesystem::path root_;
+    std::unique_ptr<studio::StudioServer> server_;
+    std::thread thread_;
+    int port_ = 0;
+};
+
+}  // namespace test
+
+#endif

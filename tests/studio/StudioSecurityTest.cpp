@@ -1,0 +1,134 @@
+// Requests the studio refuses: each bad request gets its 4xx and one line
+// of JSON, and nothing outside the workspace is read or written.
+#include <gtest/gtest.h>
+
+#include "tests/studio/StudioFixture.h"
+
+namespace test {
+namespace {
+
+struct BadRequest {
+    const char* what;
+    const char* method;
+    std::string path;  // "$" stands for the session's path
+    std::string body;
+    int status;
+    const char* error;  // a part of the message
+};
+
+TEST_F(StudioTest, BadRequestsGetAClearError) {
+    // A folder link leading out, a file link, a folder and a FIFO.
+    WriteFile(Outside() / "secret.txt", "duration = 5\n");
+    std::filesystem::create_directory_symlink(Outside(), Workspace() / "out");
+    std::filesystem::create_symlink(Workspace() / "smoke.txt", Workspace() / "link.txt");
+    std::filesystem::create_directories(Workspace() / "folder.txt");
+    WriteFile(Workspace() / "bad.txt", "size = big\n");
+    WriteFile(Workspace() / "huge.txt", std::string(studio::MAX_FILE_BYTES + 1, '/'));
+    StartServer();
+    const std::string id = NewSession("smoke.txt");
+    const std::string big(studio::MAX_BODY_BYTES + 10, ' ');
+    const std::vector<BadRequest> cases = {
+        {"malformed JSON", "POST", "$/param", "{\"name\": ", 400, "not valid JSON"},
+        {"not an object", "POST", "$/param", "[1, 2]", 400, "JSON object"},
+        {"unknown parameter", "POST", "$/param", R"({"name": "wobble", "value": "1"})", 400,
+         "unknown parameter 'wobble'"},
+        {"name not a string", "POST", "$/param", R"({"name": 3, "value": "1"})", 400, "name"},
+        {"value of a wrong type", "POST", "$/param", R"({"name": "size", "value": true})", 400,
+         "value"},
+        {"value that does not parse", "POST", "$/param", R"({"name": "size", "value": "big"})", 400,
+         "'big' is not a float"},
+        {"colour byte out of range", "POST", "$/param",
+         R"({"name": "color", "value": "255 300 0 0"})", 400, "300"},
+        {"huge body", "POST", "$/param", big, 413, "1 MiB"},
+        {"width over the cap", "PUT", "$/view", R"({"width": 4096})", 400, "view.width"},
+        {"too many events", "PUT", "$/view", R"({"events": {"count": 500}})", 400,
+         "view.events.count"},
+        {"length over the cap", "PUT", "$/view", R"({"lengthMs": 600000})", 400, "view.lengthMs"},
+        {"camera of strings", "PUT", "$/view", R"({"camera": {"position": ["a", 1, 2]}})", 400,
+         "view.camera.position"},
+        {"bad colour", "PUT", "$/view", R"({"background": "blue"})", 400, "view.background"},
+        {"unknown view field", "PUT", "$/view", R"({"zoom": 2})", 400, "view.zoom"},
+        {"schedule of another length", "PUT", "$/view",
+         R"({"events": {"count": 2, "schedule": [0]}})", 400, "view"},
+        {"negative age", "GET", "$/frame?age=-5", "", 400, "age"},
+        {"age not a number", "GET", "$/frame?age=soon", "", 400, "age"},
+        {"unknown side", "GET", "$/frame?side=C", "", 400, "side"},
+        {"unknown format", "GET", "$/frame?format=jpeg", "", 400, "format"},
+        {"path with ..", "POST", "$/open", R"({"path": "../outside/secret.txt"})", 400, "'..'"},
+        {"absolute path", "POST", "$/open", R"({"path": "/etc/passwd"})", 400, "relative"},
+        {"empty path", "POST", "$/open", R"({"path": ""})", 400, "empty"},
+        {"folder link leading out", "POST", "$/open", R"({"path": "out/secret.txt"})", 403,
+         "leads out of the workspace"},
+        {"file link", "POST", "$/open", R"({"path": "link.txt"})", 403, "link"},
+        {"a folder", "POST", "$/open", R"({"path": "folder.txt"})", 400, "regular file"},
+        {"missing file", "POST", "$/open", R"({"path": "nothing.txt"})", 404, "no file"},
+        {"missing folder", "POST", "$/open", R"({"path": "no/such.txt"})", 404, "no folder"},
+        {"file too large", "POST", "$/open", R"({"path": "huge.txt"})", 400, "larger than"},
+        {"not an effect", "POST", "$/open", R"({"path": "bad.txt"})", 400,
+         "bad.txt:1: 'big' is not a float"},
+        {"save through a link leading out", "POST", "$/save", R"({"path": "out/new.txt"})", 403,
+         "leads out"},
+        {"save with ..", "POST", "$/save", R"({"path": "a/../../new.txt"})", 400, "'..'"},
+        {"save over a link", "POST", "$/save", R"({"path": "link.txt"})", 403, "link"},
+        {"session of a file leading out", "POST", "/api/sessions",
+         R"({"effect": "out/secret.txt"})", 403, "leads out"},
+        {"unknown session", "GET", "/api/sessions/0123456789abcdef", "", 404, "no session"},
+        {"unknown session's param", "POST", "/api/sessions/nope/param", "{}", 404, "no session"},
+        {"unknown route", "GET", "/api/nothing", "", 404, "no such"},
+        {"reload without a choice", "POST", "$/reload", "{}", 400, "take"},
+    };
+    for (const BadRequest& bad : cases) {
+        std::string path = bad.path;
+        if (path[0] == '$') {
+            path = SessionPath(id) + path.substr(1);
+        }
+        Answer answer = Request(bad.method, path, bad.body);
+        EXPECT_EQ(answer.status, bad.status) << bad.what << ": " << answer.bytes;
+        EXPECT_NE(answer.Error().find(bad.error), std::string::npos)
+            << bad.what << ": " << answer.bytes;
+        EXPECT_EQ(answer.Error().find('\n'), std::string::npos) << bad.what;
+    }
+    // Nothing was written outside, and the session is still good.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Outside()),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(Get(SessionPath(id)).body["state"], "ready");
+}
+
+TEST_F(StudioTest, OnlyItsOwnHostAndOriginMayDriveIt) {
+    StartServer();
+    const std::string port = std::to_string(Port());
+    struct Case {
+        const char* header;
+        std::string value;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"Host", "127.0.0.1:" + port, 200},
+        {"Host", "localhost:" + port, 200},
+        {"Origin", "http://127.0.0.1:" + port, 200},
+        {"Origin", "http://localhost:" + port, 200},
+        {"Host", "evil.example:" + port, 403},  // a name rebound to 127.0.0.1
+        {"Host", "127.0.0.1:1", 403},
+        {"Host", "localhost", 403},
+        {"Origin", "http://evil.example", 403},
+        {"Origin", "https://127.0.0.1:" + port, 403},
+        {"Origin", "null", 403},
+    };
+    for (const Case& c : cases) {
+        for (const char* method : {"GET", "POST"}) {
+            Answer answer =
+                Request(method, std::string(method) == "GET" ? "/api/info" : "/api/sessions", "{}",
+                        {{c.header, c.value}});
+            int expected = c.status == 200 && std::string(method) == "POST" ? 201 : c.status;
+            EXPECT_EQ(answer.status, expected) << method << " " << c.header << ": " << c.value;
+            EXPECT_EQ(answer.Header("Access-Control-Allow-Origin"), "");
+            if (c.status == 403) {
+                EXPECT_NE(answer.Error().find("forbidden"), std::string::npos) << answer.bytes;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace test
