@@ -185,10 +185,15 @@ TEST(GifFile, SameFramesGiveTheSamePixelsEverywhere) {
     EXPECT_EQ(Fingerprint(preview::DecodeGif(first)), 17488036986732267009ull);
 }
 
+struct Shown {
+    int frame;
+    int delay;  // hundredths
+};
+
 struct DelayCase {
     int fps;
     int frames;
-    std::vector<preview::GifImage> opening;  // the first images: frame and delay
+    std::vector<Shown> opening;  // the first images
 };
 
 TEST(GifFile, DelaysAreTwoHundredthsAtLeastAndAddUpToTheRun) {
@@ -225,7 +230,7 @@ TEST(GifFile, DelaysAreTwoHundredthsAtLeastAndAddUpToTheRun) {
         EXPECT_NEAR(total * 10, c.frames * frameMs, 10);
         EXPECT_EQ(shown.back(), c.frames - 1);
         for (size_t i = 0; i < c.opening.size() && i < shown.size(); ++i) {
-            EXPECT_EQ(shown[i], (int)c.opening[i].frame) << "image " << i;
+            EXPECT_EQ(shown[i], c.opening[i].frame) << "image " << i;
             EXPECT_EQ(gif.delays[i], c.opening[i].delay) << "image " << i;
         }
     }

@@ -162,17 +162,14 @@ bool WriteFrame(GifStream& stream, const std::vector<uint8_t>& indices, int widt
     return ok;
 }
 
-}  // namespace
+// One image of the GIF: the frame it shows and for how long.
+struct GifImage {
+    size_t frame;
+    int delay;  // hundredths of a second
+};
 
-GifFrames FramesOf(const std::vector<PreviewFrame>& frames) {
-    GifFrames out;
-    for (const PreviewFrame& frame : frames) {
-        out.pictures.push_back(&frame.picture);
-        out.times.push_back(frame.timeMs);
-    }
-    return out;
-}
-
+// Which frames the GIF shows and for how long, for frames at `times` and an
+// end at `endMs`; at least 2 hundredths in all.
 std::vector<GifImage> GifSchedule(const std::vector<int>& times, int endMs) {
     std::vector<GifImage> images;
     if (times.empty()) {
@@ -196,6 +193,17 @@ std::vector<GifImage> GifSchedule(const std::vector<int>& times, int endMs) {
         images.push_back({frame, next - clock});
         clock = next;
     }
+}
+
+}  // namespace
+
+GifFrames FramesOf(const std::vector<PreviewFrame>& frames) {
+    GifFrames out;
+    for (const PreviewFrame& frame : frames) {
+        out.pictures.push_back(&frame.picture);
+        out.times.push_back(frame.timeMs);
+    }
+    return out;
 }
 
 std::vector<uint8_t> EncodeGif(const std::vector<const Image*>& frames,

@@ -1,10 +1,9 @@
-// The animated GIF of a preview: one global palette, ordered dithering,
+// The animated GIF of a preview: one global palette, pattern dithering,
 // frame times kept to the GIF's 10 ms steps with no delay below 20 ms, and
 // a loop count.
 #ifndef PREVIEW_GIF_FILE_H
 #define PREVIEW_GIF_FILE_H
 
-#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -25,20 +24,6 @@ struct GifOptions {
     int holdMs = 0;  // the last frame shown this much longer
 };
 
-// One image of the GIF: the frame it shows and for how long.
-struct GifImage {
-    size_t frame;
-    int delay;  // hundredths of a second
-};
-
-// Which frames the GIF shows and for how long, for frames at `times` (ms,
-// rising) and an end at `endMs`. Each image starts on the hundredth nearest
-// its frame's time and lasts at least two hundredths: faster frames are
-// merged, each image showing the latest frame at its start, the last frame
-// always shown last. The delays add up to `endMs` rounded to hundredths (at
-// least 2).
-std::vector<GifImage> GifSchedule(const std::vector<int>& times, int endMs);
-
 // A preview's pictures and their times, as EncodeGif takes them; the
 // pictures point into the frames.
 struct GifFrames {
@@ -48,9 +33,12 @@ struct GifFrames {
 
 GifFrames FramesOf(const std::vector<PreviewFrame>& frames);
 
-// `times` holds each frame's time in ms; the last frame shows for
-// `lastMs`, plus the hold. Empty, with the reason in `error`, when giflib
-// fails.
+// `times` holds each frame's time in ms (rising); the last frame shows for
+// `lastMs`, plus the hold. Each image starts on the hundredth nearest its
+// frame's time and lasts at least two: faster frames are merged, an image
+// showing the latest frame at its start, the last frame always last, and
+// the delays add up to the end rounded to hundredths. Empty, with the
+// reason in `error`, when giflib fails.
 std::vector<uint8_t> EncodeGif(const std::vector<const Image*>& frames,
                                const std::vector<int>& times, int lastMs, std::string* error,
                                const GifOptions& options = GifOptions());
