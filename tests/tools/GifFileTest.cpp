@@ -182,7 +182,7 @@ TEST(GifFile, SameFramesGiveTheSamePixelsEverywhere) {
     // Integer arithmetic in a fixed order: this value holds for every
     // machine and compiler; a deliberate change of the palette or the
     // dithering changes it.
-    EXPECT_EQ(Fingerprint(preview::DecodeGif(first)), 17488036986732267009ull);
+    EXPECT_EQ(Fingerprint(preview::DecodeGif(first)), 15331141699454942608ull);
 }
 
 struct Shown {

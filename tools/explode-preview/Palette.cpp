@@ -1,10 +1,10 @@
 // The palette: a histogram of the frames' exact colours, boxes of it split
 // greedily where the weighted squared error falls most (the criterion of
 // Wu's quantiser, on the colours themselves rather than a 5-bit grid, which
-// would step dark gradients in eights), a few k-means passes, and for each
-// colour a mix of entries whose average is that colour (pattern dithering):
-// the mix depends on the colour alone and the entry on the screen position,
-// so still areas do not crawl the way error diffusion makes them.
+// would step dark gradients in eights), and for each colour a mix of
+// entries whose average is that colour (pattern dithering): the mix depends
+// on the colour alone and the entry on the screen position, so still areas
+// do not crawl the way error diffusion makes them.
 //
 // Every sum is an integer: weights are scaled to at most 2^20 in all and a
 // histogram of more than 2^20 colours drops low bits, which keeps the
@@ -20,8 +20,6 @@ namespace {
 const uint32_t EMPTY = 0xFFFFFFFFu;
 const uint64_t MAX_WEIGHT = 1u << 20;
 const size_t MAX_COLORS = 1u << 20;
-// k-means passes after the split; each moves less than the one before.
-const int REFINE_PASSES = 4;
 
 int Channel(uint32_t rgb, int axis) {
     return (int)((rgb >> (16 - 8 * axis)) & 0xFF);
@@ -332,30 +330,6 @@ Palette Palette::Build(const std::vector<const Image*>& frames) {
     }
     ScaleWeights(colors);
     palette.SetEntries(SplitColors(colors));
-
-    // k-means: each entry moves to the mean of the colours nearest to it;
-    // an entry nearest to none stays where it is.
-    std::vector<uint8_t> nearest(colors.size());
-    for (int pass = 0; pass < REFINE_PASSES && palette.count_ == SIZE; ++pass) {
-        std::vector<Sums> sums((size_t)palette.count_);
-        for (size_t i = 0; i < colors.size(); ++i) {
-            nearest[i] = palette.Nearest(colors[i].rgb);
-            sums[nearest[i]].Add(colors[i]);
-        }
-        std::vector<uint32_t> entries(palette.colors_.begin(),
-                                      palette.colors_.begin() + palette.count_);
-        bool moved = false;
-        for (size_t e = 0; e < entries.size(); ++e) {
-            if (sums[e].weight != 0 && sums[e].Mean() != entries[e]) {
-                entries[e] = sums[e].Mean();
-                moved = true;
-            }
-        }
-        if (!moved) {
-            break;
-        }
-        palette.SetEntries(entries);
-    }
 
     // Each colour's mix: entries chosen one after another, each the nearest
     // to the colour plus the error the mix has made so far, so the mix

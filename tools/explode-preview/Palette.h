@@ -20,7 +20,7 @@ public:
 
     // From the exact colours of every frame, each weighted by its pixels:
     // the boxes of colours are split where the squared error drops most,
-    // then refined by k-means. A picture with at most 256 colours keeps
+    // each entry its box's mean. A picture with at most 256 colours keeps
     // them exactly.
     static Palette Build(const std::vector<const Image*>& frames);
 
