@@ -11,6 +11,8 @@
 // squared sums below 2^62.
 #include "tools/explode-preview/Palette.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 
 namespace preview {
@@ -247,6 +249,70 @@ int Luma(uint32_t rgb) {
     return 299 * Channel(rgb, 0) + 587 * Channel(rgb, 1) + 114 * Channel(rgb, 2);
 }
 
+// The nearest entry to a colour, the lower index on a tie, through a grid
+// of 16x16x16 cells: each lists, once first asked for, the entries that can
+// be nearest to some colour inside it, those no farther from the cell than
+// the cell's farthest corner is from the entry nearest to that corner.
+class NearestEntry {
+public:
+    NearestEntry(const std::vector<uint32_t>& colors, int count)
+        : colors_(colors), count_(count), cells_(4096), made_(4096, false) {}
+
+    uint8_t Of(uint32_t rgb) {
+        const size_t cell = (rgb >> 12 & 0xF00u) | (rgb >> 8 & 0xF0u) | (rgb >> 4 & 0xFu);
+        if (!made_[cell]) {
+            Make(cell);
+        }
+        int best = INT32_MAX;
+        uint8_t chosen = 0;
+        // In rising order, so the first of equals is kept.
+        for (uint8_t entry : cells_[cell]) {
+            const int distance = Distance(rgb, colors_[entry]);
+            if (distance < best) {
+                best = distance;
+                chosen = entry;
+            }
+        }
+        return chosen;
+    }
+
+private:
+    void Make(size_t cell) {
+        int low[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            low[axis] = (int)((cell >> (8 - 4 * axis)) & 0xF) * 16;
+        }
+        std::vector<int> nearest((size_t)count_);
+        int limit = INT32_MAX;
+        for (int entry = 0; entry < count_; ++entry) {
+            int inside = 0;
+            int farthest = 0;
+            for (int axis = 0; axis < 3; ++axis) {
+                const int c = Channel(colors_[(size_t)entry], axis);
+                const int below = low[axis] - c;
+                const int above = c - (low[axis] + 15);
+                const int gap = std::max(0, std::max(below, above));
+                const int far = std::max(std::abs(below), std::abs(above));
+                inside += gap * gap;
+                farthest += far * far;
+            }
+            nearest[(size_t)entry] = inside;
+            limit = std::min(limit, farthest);
+        }
+        for (int entry = 0; entry < count_; ++entry) {
+            if (nearest[(size_t)entry] <= limit) {
+                cells_[cell].push_back((uint8_t)entry);
+            }
+        }
+        made_[cell] = true;
+    }
+
+    const std::vector<uint32_t>& colors_;
+    int count_;
+    std::vector<std::vector<uint8_t>> cells_;
+    std::vector<bool> made_;
+};
+
 }  // namespace
 
 // A 4x4 Bayer matrix: each 2x2 and 4x4 block takes the mix's entries from
@@ -259,63 +325,16 @@ const uint8_t Palette::THRESHOLDS[4][4] = {
 };
 
 uint8_t Palette::Nearest(uint32_t rgb) const {
-    const int green = Channel(rgb, 1);
-    const int n = count_;
-    int up = (int)(std::lower_bound(greens_.begin(), greens_.end(), green) - greens_.begin());
-    int down = up - 1;
     int best = INT32_MAX;
     int chosen = 0;
-    auto consider = [&](int at) {
-        const int entry = byGreen_[(size_t)at];
+    for (int entry = 0; entry < count_; ++entry) {
         const int distance = Distance(rgb, colors_[(size_t)entry]);
-        if (distance < best || (distance == best && entry < chosen)) {
+        if (distance < best) {
             best = distance;
             chosen = entry;
         }
-    };
-    // Outwards from the entries of that green, until the green alone is
-    // farther than the best so far.
-    for (bool moved = true; moved;) {
-        moved = false;
-        if (up < n) {
-            const int d = greens_[(size_t)up] - green;
-            if (d * d <= best) {
-                consider(up++);
-                moved = true;
-            } else {
-                up = n;
-            }
-        }
-        if (down >= 0) {
-            const int d = green - greens_[(size_t)down];
-            if (d * d <= best) {
-                consider(down--);
-                moved = true;
-            } else {
-                down = -1;
-            }
-        }
     }
     return (uint8_t)chosen;
-}
-
-void Palette::SetEntries(const std::vector<uint32_t>& entries) {
-    count_ = (int)entries.size();
-    colors_ = entries;
-    colors_.resize(SIZE, 0);
-    byGreen_.clear();
-    for (int i = 0; i < count_; ++i) {
-        byGreen_.push_back((uint8_t)i);
-    }
-    std::sort(byGreen_.begin(), byGreen_.end(), [this](uint8_t a, uint8_t b) {
-        const int ga = Channel(colors_[a], 1);
-        const int gb = Channel(colors_[b], 1);
-        return ga != gb ? ga < gb : a < b;
-    });
-    greens_.clear();
-    for (uint8_t entry : byGreen_) {
-        greens_.push_back(Channel(colors_[entry], 1));
-    }
 }
 
 Palette Palette::Build(const std::vector<const Image*>& frames) {
@@ -329,7 +348,10 @@ Palette Palette::Build(const std::vector<const Image*>& frames) {
         palette.keyMask_ &= palette.keyMask_ << 1;
     }
     ScaleWeights(colors);
-    palette.SetEntries(SplitColors(colors));
+    palette.colors_ = SplitColors(colors);
+    palette.count_ = (int)palette.colors_.size();
+    palette.colors_.resize(SIZE, 0);
+    NearestEntry nearest(palette.colors_, palette.count_);
 
     // Each colour's mix: entries chosen one after another, each the nearest
     // to the colour plus the error the mix has made so far, so the mix
@@ -353,7 +375,7 @@ Palette Palette::Build(const std::vector<const Image*>& frames) {
             for (int axis = 0; axis < 3; ++axis) {
                 attempt[axis] = std::min(255, std::max(0, Channel(rgb, axis) + error[axis] / 2));
             }
-            mix[m] = palette.Nearest(Rgb(attempt));
+            mix[m] = nearest.Of(Rgb(attempt));
             for (int axis = 0; axis < 3; ++axis) {
                 error[axis] += Channel(rgb, axis) - Channel(palette.colors_[mix[m]], axis);
             }

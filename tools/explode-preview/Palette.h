@@ -40,14 +40,9 @@ public:
 private:
     static const uint8_t THRESHOLDS[4][4];
 
-    void SetEntries(const std::vector<uint32_t>& entries);
-
     std::vector<uint32_t> colors_;
     int count_ = 0;
     uint32_t keyMask_ = 0xFFFFFF;  // bits of a colour kept by the histogram
-    // Entries by green, then index, for the nearest-entry search.
-    std::vector<uint8_t> byGreen_;
-    std::vector<int> greens_;  // their greens
     // Open-addressed table from colour key to its mix, and the mixes.
     std::vector<uint32_t> keys_;
     std::vector<uint32_t> slots_;
