@@ -65,6 +65,24 @@ inline void PackRow(const Rgba* colour, uint32_t* out, size_t count) {
     }
 }
 
+// Pack of `count` pixels of premultiplied colour as straight colour: each
+// channel divided by the alpha as packed, so that an engine multiplying the
+// two bytes back gets the blended colour as nearly as eight bits allow.
+// Pixels whose alpha packs to 0 are 0: no colour where nothing shows.
+inline void PackStraightRow(const Rgba* colour, uint32_t* out, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t level = static_cast<uint32_t>(Clamp01(colour[i].a) * 255.0f + 0.5f);
+        if (level == 0) {
+            out[i] = 0;
+            continue;
+        }
+        const float unmultiply = 255.0f / static_cast<float>(level);
+        const Rgba straight = {colour[i].r * unmultiply, colour[i].g * unmultiply,
+                               colour[i].b * unmultiply, colour[i].a};
+        out[i] = Pack(straight);
+    }
+}
+
 }  // namespace render
 
 #endif

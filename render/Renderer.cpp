@@ -228,7 +228,11 @@ void Renderer::EndFrame() {
         // No memory to list the draws: the picture is the background alone.
         setups_.clear();
         triangles_.clear();
-        std::fill(finished_.begin(), finished_.end(), Pack(frameBackground_));
+        uint32_t background = Pack(frameBackground_);
+        if (straightAlpha_) {
+            PackStraightRow(&frameBackground_, &background, 1);
+        }
+        std::fill(finished_.begin(), finished_.end(), background);
         stats_ = FrameStats();
         return;
     }
@@ -270,8 +274,12 @@ void Renderer::FillBand(int b, int slot) {
     for (uint32_t k = spriteStart_[index]; k < spriteStart_[index + 1]; ++k) {
         stats.spritePixels += FillSprite(target, setups_[spriteItems_[k]], rowDepth, fill_);
     }
-    PackRow(buffers.colour.data(), finished_.data() + static_cast<size_t>(band.first) * width_,
-            pixels);
+    uint32_t* packed = finished_.data() + static_cast<size_t>(band.first) * width_;
+    if (straightAlpha_) {
+        PackStraightRow(buffers.colour.data(), packed, pixels);
+    } else {
+        PackRow(buffers.colour.data(), packed, pixels);
+    }
 }
 
 bool Renderer::Project(const float world[3], float* x, float* y, float* depth) const {
@@ -310,6 +318,7 @@ void Renderer::Reset() {
     camera_ = Camera();
     background_ = DEFAULT_BACKGROUND;
     fill_ = SpriteFill::TEXTURED;
+    straightAlpha_ = false;
     textures_ = ShaderTextureCache();
     SetTarget(0, 0);
     stats_ = FrameStats();

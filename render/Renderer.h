@@ -51,6 +51,13 @@ public:
     void SetThreads(int count);
     int Threads() const { return pool_.Workers() + 1; }
     void SetSpriteFill(SpriteFill fill) { fill_ = fill; }
+    // Pictures to be laid over others, drawn over a background that is not
+    // opaque (transparent black for a flipbook): packed with straight, not
+    // premultiplied, colour and the coverage as alpha. Off, the default, the
+    // blended colour is packed as it is, which over an opaque background is
+    // the picture.
+    void SetStraightAlpha(bool straight) { straightAlpha_ = straight; }
+    bool StraightAlpha() const { return straightAlpha_; }
 
     // Starts a picture. The camera and background in force now are the
     // picture's; draws outside a picture are ignored.
@@ -84,7 +91,8 @@ public:
     float PixelsPerUnit(float depth) const;
 
     // Camera back to the default, target 0 x 0, background opaque black,
-    // textured sprites, baked textures dropped; the threads stay.
+    // textured sprites, colour packed as blended, baked textures dropped;
+    // the threads stay.
     void Reset();
 
 private:
@@ -99,6 +107,7 @@ private:
     int height_ = 0;
     uint32_t background_;
     SpriteFill fill_ = SpriteFill::TEXTURED;
+    bool straightAlpha_ = false;
     std::vector<uint32_t> finished_;  // the last finished picture
     FrameStats stats_;
 

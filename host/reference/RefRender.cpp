@@ -53,6 +53,10 @@ void RenderSetBackground(uint32_t argb) {
     Host().SetBackground(argb);
 }
 
+void RenderSetStraightAlpha(bool straight) {
+    Host().SetStraightAlpha(straight);
+}
+
 void RenderSetThreads(int count) {
     Host().SetThreads(count);
 }

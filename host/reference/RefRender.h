@@ -28,6 +28,9 @@ REFRENDER_API void RenderSetTarget(int width, int height);
 REFRENDER_API int RenderWidth();
 REFRENDER_API int RenderHeight();
 REFRENDER_API void RenderSetBackground(uint32_t argb);
+// Pictures packed with straight colour and the coverage as alpha, for a
+// background that is not opaque; off (the default) packs the blended colour.
+REFRENDER_API void RenderSetStraightAlpha(bool straight);
 // Threads that draw each picture: 0 for one per processor core, 1 (the
 // default) for the host's own thread alone. The picture is the same for any
 // number.
@@ -59,8 +62,8 @@ REFRENDER_API float RenderPixelsPerUnit(float depth);
 // the nearest of 33 steps of their time (0, 1/32, ... 1).
 REFRENDER_API std::vector<std::string> RenderShaderNames();
 REFRENDER_API std::vector<std::string> RenderModelNames();
-// Camera back to the default, target 0 x 0, background opaque black; the
-// thread count stays.
+// Camera back to the default, target 0 x 0, background opaque black,
+// colour packed as blended; the thread count stays.
 REFRENDER_API void RenderReset();
 
 }  // namespace ref

@@ -1,6 +1,7 @@
 // The renderer as an object: renderers that share a process draw
 // independently, one after the other, interleaved or on two threads at
-// once; a frame's pixels do not depend on how many threads draw it; and the
+// once; a frame's pixels do not depend on how many threads draw it; over a
+// transparent background the coverage is kept as straight alpha; and the
 // worker pool runs every task of a job exactly once.
 #include <math.h>
 #include <stdint.h>
@@ -76,13 +77,16 @@ const std::vector<std::unique_ptr<render::Model>>& Models() {
 
 const uint32_t BACKGROUND = 0xFF102030u;
 
-// A renderer for the scene: its size, a camera above the origin.
-void Prepare(const Scene& scene, int threads, render::Renderer* renderer) {
+// A renderer for the scene: its size, a camera above the origin; with
+// `transparent`, over transparent black with straight alpha.
+void Prepare(const Scene& scene, int threads, render::Renderer* renderer,
+             bool transparent = false) {
     render::Camera camera;
     camera.position[1] = 20.0f;
     camera.position[2] = 120.0f;
     renderer->SetCamera(camera);
-    renderer->SetBackground(BACKGROUND);
+    renderer->SetBackground(transparent ? 0u : BACKGROUND);
+    renderer->SetStraightAlpha(transparent);
     renderer->SetTarget(scene.width, scene.height);
     renderer->SetThreads(threads);
 }
@@ -150,9 +154,10 @@ size_t Lit(const std::vector<uint32_t>& pixels, uint32_t background) {
 const int FRAMES = 3;
 
 // Every frame of the scene drawn by a fresh renderer with `threads` threads.
-std::vector<std::vector<uint32_t>> DrawFrames(const Scene& scene, int threads) {
+std::vector<std::vector<uint32_t>> DrawFrames(const Scene& scene, int threads,
+                                              bool transparent = false) {
     render::Renderer renderer;
-    Prepare(scene, threads, &renderer);
+    Prepare(scene, threads, &renderer, transparent);
     std::vector<std::vector<uint32_t>> pictures;
     for (int frame = 0; frame < FRAMES; ++frame) {
         renderer.BeginFrame();
@@ -167,15 +172,68 @@ class RendererScene : public ::testing::TestWithParam<Scene> {};
 
 TEST_P(RendererScene, SamePixelsWithAnyNumberOfThreads) {
     const Scene& scene = GetParam();
-    const std::vector<std::vector<uint32_t>> one = DrawFrames(scene, 1);
-    EXPECT_GT(Lit(one[0], BACKGROUND), static_cast<size_t>(scene.width * scene.height / 20))
-        << "the scene draws too little to tell";
-    for (int threads : {2, 3, 16}) {
-        const std::vector<std::vector<uint32_t>> many = DrawFrames(scene, threads);
-        for (int frame = 0; frame < FRAMES; ++frame) {
-            const Difference d = Compare(one[frame], many[frame]);
-            EXPECT_EQ(d.pixels, 0u) << threads << " threads, frame " << frame << ": " << d;
+    for (bool transparent : {false, true}) {
+        const std::vector<std::vector<uint32_t>> first = DrawFrames(scene, 1, transparent);
+        EXPECT_GT(Lit(first[0], transparent ? 0u : BACKGROUND),
+                  static_cast<size_t>(scene.width * scene.height / 20))
+            << "the scene draws too little to tell";
+        for (int threads : {2, 3, 16}) {
+            const std::vector<std::vector<uint32_t>> many = DrawFrames(scene, threads, transparent);
+            for (int frame = 0; frame < FRAMES; ++frame) {
+                const Difference d = Compare(first[frame], many[frame]);
+                EXPECT_EQ(d.pixels, 0u) << threads << " threads, frame " << frame
+                                        << (transparent ? " over transparent: " : ": ") << d;
+            }
         }
+    }
+}
+
+int Channel(uint32_t argb, int shift) {
+    return static_cast<int>((argb >> shift) & 0xFFu);
+}
+
+// Over transparent black the colour blends as over opaque black; only the
+// alpha differs. So each straight channel times the alpha is the channel of
+// the picture over black, to within the rounding of the two bytes; and
+// where nothing is drawn the pixel is 0.
+TEST_P(RendererScene, TransparentPictureTimesItsAlphaIsThePictureOverBlack) {
+    const Scene& scene = GetParam();
+    const std::vector<std::vector<uint32_t>> straight = DrawFrames(scene, 2, true);
+    std::vector<std::vector<uint32_t>> black;
+    {
+        render::Renderer renderer;
+        Prepare(scene, 2, &renderer);
+        renderer.SetBackground(0xFF000000u);
+        for (int frame = 0; frame < FRAMES; ++frame) {
+            renderer.BeginFrame();
+            DrawCalls(scene, frame, &renderer);
+            renderer.EndFrame();
+            black.push_back(renderer.Pixels());
+        }
+    }
+    size_t partial = 0;
+    for (int frame = 0; frame < FRAMES; ++frame) {
+        size_t wrong = 0;
+        size_t first = 0;
+        for (size_t i = 0; i < straight[frame].size(); ++i) {
+            const uint32_t pixel = straight[frame][i];
+            const int alpha = Channel(pixel, 24);
+            bool right = alpha > 0 || pixel == 0u;
+            for (int shift : {16, 8, 0}) {
+                const int multiplied = (Channel(pixel, shift) * alpha + 127) / 255;
+                right = right && abs(multiplied - Channel(black[frame][i], shift)) <= 1;
+            }
+            partial += alpha > 0 && alpha < 255;
+            if (!right && wrong++ == 0) {
+                first = i;
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << "frame " << frame << ": " << wrong << " pixels, the first "
+                             << std::hex << straight[frame][first] << " over black "
+                             << black[frame][first];
+    }
+    if (scene.sprites > 0) {
+        EXPECT_GT(partial, 0u) << "no partly covered pixel to tell by";
     }
 }
 
@@ -257,6 +315,70 @@ TEST(Renderer, FlatFillCoversTheTexturedPixels) {
     }
     EXPECT_EQ(differ, 0u) << "pixels one fill reaches and the other does not";
     EXPECT_GT(Lit(flat, 0xFF000000u), 0u);
+}
+
+// Flat sprites over a transparent background: the pixel at the centre,
+// under all of them, is the "over" blend of their colours, back to front,
+// as straight colour and alpha; a model there is opaque.
+TEST(Renderer, StraightAlphaIsTheBlendOverTransparent) {
+    struct Case {
+        std::vector<uint32_t> colours;  // back to front, all at one depth
+        bool model;                     // a crate in front of the sprites
+    };
+    const std::vector<Case> cases = {
+        {{0x80FF4020u}, false},
+        {{0xFF0000FFu, 0x40FF0000u}, false},
+        {{0x80FFFFFFu, 0x80000000u}, false},
+        {{0x20FF8000u, 0x60208040u, 0x90C0C0FFu}, false},
+        {{0x01FFFFFFu}, false},
+        {{0x80FF4020u}, true},
+    };
+    render::Renderer renderer;
+    render::Camera camera;
+    camera.position[2] = 100.0f;
+    renderer.SetCamera(camera);
+    renderer.SetBackground(0u);
+    renderer.SetStraightAlpha(true);
+    renderer.SetTarget(21, 15);
+    renderer.SetSpriteFill(render::SpriteFill::FLAT);
+    const std::unique_ptr<render::Model> crate = render::Model::Load("crate");
+    for (const Case& c : cases) {
+        renderer.BeginFrame();
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        float r = 0.0f, g = 0.0f, b = 0.0f, a = 0.0f;  // premultiplied
+        for (uint32_t colour : c.colours) {
+            renderer.QueueSprite(render::ShaderKind::WHITE, origin, 60.0f, colour, 0.0f, 0.0f);
+            const float alpha = static_cast<float>(colour >> 24) / 255.0f;
+            const float keep = 1.0f - alpha;
+            r = static_cast<float>(Channel(colour, 16)) / 255.0f * alpha + r * keep;
+            g = static_cast<float>(Channel(colour, 8)) / 255.0f * alpha + g * keep;
+            b = static_cast<float>(Channel(colour, 0)) / 255.0f * alpha + b * keep;
+            a = alpha + a * keep;
+        }
+        if (c.model) {
+            const std::vector<float> m = Placement(5.0f, 0.0f, 0.0f, 0.0f, 40.0f);
+            renderer.DrawModel(*crate, 0.0f, m.data(), render::Rgba{1.0f, 1.0f, 1.0f, 1.0f});
+        }
+        renderer.EndFrame();
+        const std::vector<uint32_t>& pixels = renderer.Pixels();
+        const uint32_t centre = pixels[7 * 21 + 10];
+        SCOPED_TRACE(::testing::Message() << std::hex << "centre " << centre);
+        EXPECT_EQ(pixels[0], 0u) << "a corner no sprite reaches";
+        if (c.model) {
+            EXPECT_EQ(Channel(centre, 24), 255);
+            continue;
+        }
+        const int alpha = static_cast<int>(a * 255.0f + 0.5f);
+        EXPECT_EQ(Channel(centre, 24), alpha);
+        const float expected[3] = {r / a, g / a, b / a};
+        const int shifts[3] = {16, 8, 0};
+        for (int k = 0; k < 3; ++k) {
+            // Straight colour from eight-bit alpha: exact to a level, more
+            // where the alpha is too small to carry the colour's precision.
+            const int tolerance = alpha < 8 ? 255 / (2 * alpha) + 1 : 1;
+            EXPECT_NEAR(Channel(centre, shifts[k]), expected[k] * 255.0f, tolerance) << k;
+        }
+    }
 }
 
 // The host's renderer draws the world's frames alike on any number of
