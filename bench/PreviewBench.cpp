@@ -36,7 +36,8 @@ void BM_PreviewRun(benchmark::State& state, const char* example) {
     state.counters["frames"] = (double)frames;
 }
 
-// What the tool does end to end, files encoded in memory.
+// What the tool does end to end, files encoded in memory: the timeline's
+// curves sampled every millisecond by a run of their own included.
 void BM_PreviewWithOutputs(benchmark::State& state, const char* example) {
     const preview::PreviewSettings settings = ExampleSettings(example);
     preview::OutputOptions outputs;
@@ -44,7 +45,8 @@ void BM_PreviewWithOutputs(benchmark::State& state, const char* example) {
     outputs.gifPath = "anim.gif";
     for (auto _ : state) {
         preview::Preview run = preview::RunPreview(settings);
-        preview::OutputFiles files = preview::EncodeOutputs(run, outputs);
+        preview::OutputFiles files =
+            preview::EncodeOutputs(run, outputs, preview::RunForOutputs(settings, run, outputs));
         benchmark::DoNotOptimize(&files);
     }
 }

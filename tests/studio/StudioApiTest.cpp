@@ -264,12 +264,14 @@ TEST_F(StudioTest, ExportsAreThePreviewsFiles) {
     ASSERT_EQ(Post(SessionPath(id) + "/param", {{"name", "duration"}, {"value", "400"}}).status,
               200);
     // explode-preview fireball.txt --set duration=400 with the session's view.
-    preview::Preview run = preview::RunPreview(Reference("fireball.txt", {"duration=400"}));
+    const preview::PreviewSettings reference = Reference("fireball.txt", {"duration=400"});
+    preview::Preview run = preview::RunPreview(reference);
     preview::OutputOptions options;
     options.sheetPath = "sheet.png";
     options.gifPath = "anim.gif";
     options.tracePath = "trace.csv";
-    preview::OutputFiles files = preview::EncodeOutputs(run, options);
+    preview::OutputFiles files =
+        preview::EncodeOutputs(run, options, preview::RunForOutputs(reference, run, options));
     const char* const kinds[] = {"sheet", "gif", "trace"};
     const char* const types[] = {"image/png", "image/gif", "text/csv"};
     for (size_t i = 0; i < 3; ++i) {

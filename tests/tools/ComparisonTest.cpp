@@ -76,14 +76,16 @@ TEST_F(Comparing, EachColumnHoldsTheCellsOfItsOwnRun) {
     const preview::PreviewSettings base = Fireball();
     preview::PreviewSettings bigger = base;
     bigger.overrides.push_back("size=40");
-    const preview::Image alone = preview::DrawContactSheet(preview::RunPreview(base), CELLS, 1);
-    const preview::Image grown = preview::DrawContactSheet(preview::RunPreview(bigger), CELLS, 1);
+    const preview::Image alone = preview::DrawContactSheet(preview::RunPreview(base), {}, CELLS, 1);
+    const preview::Image grown =
+        preview::DrawContactSheet(preview::RunPreview(bigger), {}, CELLS, 1);
 
     preview::ComparisonRequest request;
     request.variants = {"size=40"};
     const preview::Comparison comparison = preview::RunComparison(base, request);
     ASSERT_EQ(comparison.runs.size(), 2u);
-    const preview::Image sheet = preview::DrawComparisonSheet(comparison, CELLS);
+    // The cells alone are compared: the timelines may stay empty.
+    const preview::Image sheet = preview::DrawComparisonSheet(comparison, {{}, {}}, CELLS);
     int changed = 0;
     for (int row = 0; row < CELLS; ++row) {
         SCOPED_TRACE(row);
@@ -113,7 +115,8 @@ TEST_F(Comparing, ColumnsAreLabelledWithWhatDiffers) {
     EXPECT_EQ(comparison.labels[4], "same.txt: the same");
 
     // Each label band holds the label's pixels over the sheet's background.
-    const preview::Image sheet = preview::DrawComparisonSheet(comparison, CELLS);
+    const preview::Image sheet =
+        preview::DrawComparisonSheet(comparison, std::vector<preview::Curves>(5), CELLS);
     for (int column = 0; column < 5; ++column) {
         const preview::Image band =
             Crop(sheet, GAP + column * (WIDTH + GAP), GAP, WIDTH, LABEL_BAND);

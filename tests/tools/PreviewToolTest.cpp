@@ -86,6 +86,19 @@ TEST_F(PreviewTool, BadInputFailsWithStatus2AndWritesNothing) {
         // The sheet could be written, the GIF cannot, so neither is.
         {fireball + " -o fine.png --gif a-file/anim.gif",
          "cannot write a-file/anim.gif: Not a directory"},
+        {fireball + " --flipbook book.png --flipbook-cell 100",
+         "flipbook cell 100 is not possible: a power of two from 8 to 2048"},
+        {fireball + " --flipbook book.png --flipbook-cell 0", "flipbook cell 0 is not possible"},
+        {fireball + " --flipbook book.png --flipbook-cell 4096",
+         "flipbook cell 4096 is not possible"},
+        {fireball + " --flipbook-cell 12", "flipbook cell 12 is not possible"},
+        {fireball + " --flipbook book.png --flipbook-frames -1", "flipbook frames -1 is negative"},
+        {fireball + " --flipbook -", "the flipbook cannot go to the standard output"},
+        {fireball + " --flipbook book.png --trace book.json",
+         "two outputs would be written to book.json"},
+        // Known once the frames are: 37 of them in cells of 2048.
+        {fireball + " --flipbook book.png --flipbook-cell 2048",
+         "the flipbook would be 14336x12288 pixels, more than 8192 a side"},
         {"--no-such-option", "--no-such-option"},
     };
     const std::set<std::string> before = FolderContents();

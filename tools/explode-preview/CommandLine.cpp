@@ -167,6 +167,18 @@ void AddOptions(CLI::App& app, PreviewSettings& settings, OutputOptions& outputs
         ->capture_default_str();
     app.add_option("--columns", outputs.columns, "Columns of the contact sheet")
         ->capture_default_str();
+    app.add_option("--flipbook", outputs.flipbookPath,
+                   "Flipbook for other engines: the frames in a grid without labels, RGBA with "
+                   "straight alpha over a transparent background, and FILE.json beside it")
+        ->type_name("FILE.png");
+    app.add_option("--flipbook-cell", outputs.flipbookCell,
+                   "Side of a flipbook cell in pixels, a power of two from " +
+                       std::to_string(MIN_FLIPBOOK_CELL) + " to " +
+                       std::to_string(MAX_FLIPBOOK_CELL))
+        ->capture_default_str();
+    app.add_option("--flipbook-frames", outputs.flipbookFrames,
+                   "Frames in the flipbook, spread evenly; 0: every frame")
+        ->capture_default_str();
 }
 
 // Parses the text options and fills in the defaults that depend on others.
@@ -223,7 +235,8 @@ struct Rendered {
 // Thrown through a run when the watch is asked to stop.
 struct Stopped {};
 
-// The outputs as the options name them: the files, then the frames' folder.
+// The outputs as the options name them: the files, the frames' folder,
+// then the flipbook and its description.
 std::vector<std::string> Written(const OutputOptions& outputs) {
     std::vector<std::string> written;
     for (const std::string* path :
@@ -231,6 +244,10 @@ std::vector<std::string> Written(const OutputOptions& outputs) {
         if (!path->empty()) {
             written.push_back(*path);
         }
+    }
+    if (!outputs.flipbookPath.empty()) {
+        written.push_back(outputs.flipbookPath);
+        written.push_back(FlipbookJsonPath(outputs.flipbookPath));
     }
     return written;
 }
@@ -258,13 +275,16 @@ Rendered Render(const Job& job, const ProgressFunction& progress,
                 runs.push_back(&comparison.runs[k]);
                 frames = std::max(frames, comparison.runs[k].frames.size());
             }
-            files = EncodeOutputs(comparison, job.outputs);
+            files =
+                EncodeOutputs(comparison, job.outputs,
+                              RunForOutputs(job.settings, job.request, comparison, job.outputs));
         } else {
             preview = RunPreview(job.settings, progress);
             Warn(preview.warnings, "");
             runs.push_back(&preview);
             frames = preview.frames.size();
-            files = EncodeOutputs(preview, job.outputs);
+            files = EncodeOutputs(preview, job.outputs,
+                                  RunForOutputs(job.settings, preview, job.outputs));
         }
         for (const Preview* run : runs) {
             std::string model = ModelFile(*run);
@@ -394,8 +414,8 @@ int RunCommandLine(int argc, char** argv) {
     texts.target = FormatPoint(settings.camera.target);
     CLI::App app(
         "Renders an explosion effect of the plug-in with the reference host: a contact "
-        "sheet with a timeline, an animated GIF, and on request numbered frames and a "
-        "trace of every drawing call.",
+        "sheet with a timeline, an animated GIF, and on request numbered frames, a "
+        "trace of every drawing call and a flipbook for other engines.",
         PROGRAM);
     AddOptions(app, settings, outputs, texts);
     app.add_flag("--watch", watching,

@@ -4,6 +4,7 @@
 #include "tools/explode-preview/ComparisonSheet.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "tools/explode-preview/BitmapFont.h"
 #include "tools/explode-preview/ContactSheet.h"
@@ -36,7 +37,11 @@ std::string FitLabel(const std::string& text, int width, int scale) {
     return cut + dots;
 }
 
-Image DrawComparisonSheet(const Comparison& comparison, int cells) {
+Image DrawComparisonSheet(const Comparison& comparison, const std::vector<Curves>& curves,
+                          int cells) {
+    if (curves.size() != comparison.runs.size()) {
+        throw std::logic_error("a comparison sheet needs the curves of every column");
+    }
     const std::vector<PreviewFrame>& longest = comparison.runs[LongestRun(comparison)].frames;
     const std::vector<size_t> shown = SheetFrames(longest.size(), cells);
     const Image& first = comparison.runs.front().frames.front().picture;
@@ -53,8 +58,8 @@ Image DrawComparisonSheet(const Comparison& comparison, int cells) {
 
     const int timelineWidth = std::max(gridWidth - 2 * gap, 120 * scale);
     std::vector<Image> timelines;
-    for (const Preview& run : comparison.runs) {
-        timelines.push_back(DrawTimeline(run, timelineWidth, scale));
+    for (const Curves& column : curves) {
+        timelines.push_back(DrawTimeline(column, timelineWidth, scale));
     }
     int height = gridHeight;
     for (const Image& timeline : timelines) {

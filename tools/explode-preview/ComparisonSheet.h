@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/explode-preview/Comparison.h"
+#include "tools/explode-preview/Curves.h"
 #include "tools/explode-preview/Image.h"
 
 namespace preview {
@@ -16,8 +17,10 @@ namespace preview {
 std::string FitLabel(const std::string& text, int width, int scale);
 
 // Rows at the ages SheetFrames picks from the longest run's frames; a
-// variant whose run ended shows the background there.
-Image DrawComparisonSheet(const Comparison& comparison, int cells);
+// variant whose run ended shows the background there. `curves` gives each
+// column's timeline, in column order (SampleCurves with its settings).
+Image DrawComparisonSheet(const Comparison& comparison, const std::vector<Curves>& curves,
+                          int cells);
 
 // One frame per frame of the longest run, the columns' pictures side by
 // side without gaps, in column order.

@@ -48,7 +48,7 @@ std::vector<size_t> SheetFrames(size_t frameCount, int cells) {
     return chosen;
 }
 
-Image DrawContactSheet(const Preview& preview, int cells, int columns) {
+Image DrawContactSheet(const Preview& preview, const Curves& curves, int cells, int columns) {
     std::vector<size_t> shown = SheetFrames(preview.frames.size(), cells);
     const Image& first = preview.frames.front().picture;
     const int cellWidth = first.width;
@@ -62,7 +62,7 @@ Image DrawContactSheet(const Preview& preview, int cells, int columns) {
     const int gridHeight = gap + rows * (cellHeight + gap);
 
     // The plot keeps room for its labels under a narrow grid.
-    Image timeline = DrawTimeline(preview, std::max(gridWidth - 2 * gap, 120 * scale), scale);
+    Image timeline = DrawTimeline(curves, std::max(gridWidth - 2 * gap, 120 * scale), scale);
     Image sheet(std::max(gridWidth, timeline.width + 2 * gap), gridHeight + timeline.height + gap,
                 SHEET_BACKGROUND);
     for (int i = 0; i < count; ++i) {

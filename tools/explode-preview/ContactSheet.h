@@ -1,5 +1,5 @@
 // The contact sheet: a grid of frames, each labelled with its time in ms,
-// and the timeline plot of the first explosion under it.
+// and the timeline plot of the first explosion's curves under it.
 #ifndef PREVIEW_CONTACT_SHEET_H
 #define PREVIEW_CONTACT_SHEET_H
 
@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "tools/explode-preview/Curves.h"
 #include "tools/explode-preview/Image.h"
 #include "tools/explode-preview/PreviewRun.h"
 
@@ -26,7 +27,8 @@ int SheetLabelScale(int cellWidth);
 // One cell at (x, y): the picture with its time in its top left corner.
 void DrawSheetCell(Image& sheet, const Image& picture, int timeMs, int x, int y, int scale);
 
-Image DrawContactSheet(const Preview& preview, int cells, int columns);
+// `curves` from SampleCurves with the preview's settings.
+Image DrawContactSheet(const Preview& preview, const Curves& curves, int cells, int columns);
 
 }  // namespace preview
 

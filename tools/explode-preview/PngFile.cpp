@@ -7,20 +7,27 @@
 
 namespace preview {
 
-std::vector<uint8_t> EncodePng(const Image& image, std::string* error) {
-    std::vector<uint8_t> rgb((size_t)image.width * (size_t)image.height * 3);
+namespace {
+
+std::vector<uint8_t> Encode(const Image& image, bool alpha, std::string* error) {
+    const size_t channels = alpha ? 4 : 3;
+    std::vector<uint8_t> rgb((size_t)image.width * (size_t)image.height * channels);
     for (size_t i = 0; i < image.pixels.size(); ++i) {
         uint32_t argb = image.pixels[i];
-        rgb[3 * i] = (uint8_t)(argb >> 16);
-        rgb[3 * i + 1] = (uint8_t)(argb >> 8);
-        rgb[3 * i + 2] = (uint8_t)argb;
+        uint8_t* pixel = &rgb[channels * i];
+        pixel[0] = (uint8_t)(argb >> 16);
+        pixel[1] = (uint8_t)(argb >> 8);
+        pixel[2] = (uint8_t)argb;
+        if (alpha) {
+            pixel[3] = (uint8_t)(argb >> 24);
+        }
     }
     png_image png;
     memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     png.width = (png_uint_32)image.width;
     png.height = (png_uint_32)image.height;
-    png.format = PNG_FORMAT_RGB;
+    png.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
     // Speed over the last few percent of size: a preview is looked at, not kept.
     png.flags = PNG_IMAGE_FLAG_FAST;
     png_alloc_size_t size = 0;
@@ -39,6 +46,16 @@ std::vector<uint8_t> EncodePng(const Image& image, std::string* error) {
     }
     png_image_free(&png);
     return bytes;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodePng(const Image& image, std::string* error) {
+    return Encode(image, false, error);
+}
+
+std::vector<uint8_t> EncodePngWithAlpha(const Image& image, std::string* error) {
+    return Encode(image, true, error);
 }
 
 }  // namespace preview

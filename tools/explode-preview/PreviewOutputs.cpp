@@ -23,13 +23,17 @@ namespace preview {
 
 namespace {
 
-std::vector<uint8_t> Png(const Image& image) {
-    std::string error;
-    std::vector<uint8_t> bytes = EncodePng(image, &error);
+std::vector<uint8_t> Checked(std::vector<uint8_t> bytes, const std::string& error) {
     if (bytes.empty()) {
         throw std::runtime_error(error);
     }
     return bytes;
+}
+
+std::vector<uint8_t> Png(const Image& image) {
+    std::string error;
+    std::vector<uint8_t> bytes = EncodePng(image, &error);
+    return Checked(std::move(bytes), error);
 }
 
 std::string FrameName(size_t index) {
@@ -102,8 +106,8 @@ void CheckTargets(const std::vector<std::string>& paths, const std::vector<Input
 // The files the options ask for: `timed` gives the frames' times.
 OutputFiles Encode(const std::vector<PreviewFrame>& timed,
                    const std::vector<const Image*>& pictures, int frameMs,
-                   const OutputOptions& options, const std::function<Image()>& sheet,
-                   const std::function<std::string()>& trace) {
+                   const OutputOptions& options, const OutputRuns& runs,
+                   const std::function<Image()>& sheet, const std::function<std::string()>& trace) {
     OutputFiles files;
     if (!options.sheetPath.empty()) {
         files.Add(options.sheetPath, Png(sheet()));
@@ -131,7 +135,26 @@ OutputFiles Encode(const std::vector<PreviewFrame>& timed,
     if (!options.tracePath.empty()) {
         files.Add(options.tracePath, trace());
     }
+    if (!options.flipbookPath.empty()) {
+        if (runs.flipbook.cell == 0) {
+            throw std::logic_error("the flipbook was not made: RunForOutputs comes first");
+        }
+        std::string error;
+        std::vector<uint8_t> png = EncodePngWithAlpha(runs.flipbook.picture, &error);
+        files.Add(options.flipbookPath, Checked(std::move(png), error));
+        const std::string name = std::filesystem::path(options.flipbookPath).filename().string();
+        files.Add(FlipbookJsonPath(options.flipbookPath), FlipbookJson(runs.flipbook, name));
+    }
     return files;
+}
+
+// Column k's curves; none sampled (a sheet asked for without its runs) is
+// a fault of the caller.
+const Curves& CurvesOf(const OutputRuns& runs, size_t k) {
+    if (k >= runs.curves.size()) {
+        throw std::logic_error("the timeline's curves were not sampled: RunForOutputs comes first");
+    }
+    return runs.curves[k];
 }
 
 }  // namespace
@@ -167,6 +190,15 @@ void CheckOutputOptions(const OutputOptions& options, const std::vector<InputFil
     if (streamed > 1) {
         throw InputError("only one output can go to the standard output");
     }
+    CheckFlipbookOptions(options.flipbookCell, options.flipbookFrames);
+    if (!options.flipbookPath.empty()) {
+        if (options.flipbookPath == STANDARD_OUTPUT) {
+            throw InputError(
+                "the flipbook cannot go to the standard output: its JSON goes beside it");
+        }
+        paths.push_back(options.flipbookPath);
+        paths.push_back(FlipbookJsonPath(options.flipbookPath));
+    }
     CheckTargets(paths, inputs);
     if (options.framesDir.empty()) {
         return;
@@ -189,19 +221,48 @@ void CheckOutputFiles(const OutputFiles& files, const std::vector<InputFile>& in
     CheckTargets(files.Paths(), inputs);
 }
 
-OutputFiles EncodeOutputs(const Preview& preview, const OutputOptions& options) {
+OutputRuns RunForOutputs(const PreviewSettings& settings, const Preview& preview,
+                         const OutputOptions& options) {
+    OutputRuns runs;
+    if (!options.sheetPath.empty()) {
+        runs.curves.push_back(SampleCurves(settings));
+    }
+    if (!options.flipbookPath.empty()) {
+        runs.flipbook =
+            MakeFlipbook(settings, preview, options.flipbookCell, options.flipbookFrames);
+    }
+    return runs;
+}
+
+OutputRuns RunForOutputs(const PreviewSettings& settings, const ComparisonRequest& request,
+                         const Comparison& comparison, const OutputOptions& options) {
+    OutputRuns runs = RunForOutputs(settings, comparison.runs.front(), options);
+    if (!options.sheetPath.empty()) {
+        const std::vector<ComparisonColumn> columns = ComparisonColumns(settings, request);
+        for (size_t k = 1; k < columns.size(); ++k) {
+            runs.curves.push_back(SampleCurves(columns[k].settings));
+        }
+    }
+    return runs;
+}
+
+OutputFiles EncodeOutputs(const Preview& preview, const OutputOptions& options,
+                          const OutputRuns& runs) {
     CheckOutputOptions(options);
     std::vector<const Image*> pictures;
     for (const PreviewFrame& frame : preview.frames) {
         pictures.push_back(&frame.picture);
     }
     return Encode(
-        preview.frames, pictures, preview.frameMs, options,
-        [&]() { return DrawContactSheet(preview, options.cells, options.columns); },
+        preview.frames, pictures, preview.frameMs, options, runs,
+        [&]() {
+            return DrawContactSheet(preview, CurvesOf(runs, 0), options.cells, options.columns);
+        },
         [&]() { return FormatTrace(preview); });
 }
 
-OutputFiles EncodeOutputs(const Comparison& comparison, const OutputOptions& options) {
+OutputFiles EncodeOutputs(const Comparison& comparison, const OutputOptions& options,
+                          const OutputRuns& runs) {
     CheckOutputOptions(options);
     const std::vector<Image> sideBySide = ComparisonFrames(comparison);
     std::vector<const Image*> pictures;
@@ -210,7 +271,14 @@ OutputFiles EncodeOutputs(const Comparison& comparison, const OutputOptions& opt
     }
     return Encode(
         comparison.runs[LongestRun(comparison)].frames, pictures, comparison.runs.front().frameMs,
-        options, [&]() { return DrawComparisonSheet(comparison, options.cells); },
+        options, runs,
+        [&]() {
+            std::vector<Curves> curves;
+            for (size_t k = 0; k < comparison.runs.size(); ++k) {
+                curves.push_back(CurvesOf(runs, k));
+            }
+            return DrawComparisonSheet(comparison, curves, options.cells);
+        },
         [&]() { return FormatTrace(comparison.runs); });
 }
 

@@ -1,6 +1,7 @@
 // Turning a finished preview into its files: the contact sheet, the GIF,
-// numbered frames and the drawing trace, all encoded before any is written,
-// and the checks that no output overwrites an input or another output.
+// numbered frames, the drawing trace and the flipbook, all encoded before
+// any is written, and the checks that no output overwrites an input or
+// another output.
 #ifndef PREVIEW_OUTPUTS_H
 #define PREVIEW_OUTPUTS_H
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "tools/explode-preview/Comparison.h"
+#include "tools/explode-preview/Curves.h"
+#include "tools/explode-preview/Flipbook.h"
 #include "tools/explode-preview/OutputFiles.h"
 #include "tools/explode-preview/PreviewRun.h"
 
@@ -21,8 +24,19 @@ struct OutputOptions {
     std::string tracePath;  // drawing trace CSV; empty: none
     int cells = 16;         // frames on the contact sheet; 0: all
     int columns = 4;
-    int loop = 0;    // GIF plays in all; 0: forever
-    int holdMs = 0;  // the GIF's last frame shown this much longer
+    int loop = 0;                              // GIF plays in all; 0: forever
+    int holdMs = 0;                            // the GIF's last frame shown this much longer
+    std::string flipbookPath;                  // flipbook PNG, its JSON beside it; empty: none
+    int flipbookCell = DEFAULT_FLIPBOOK_CELL;  // cell side in pixels, a power of two
+    int flipbookFrames = 0;                    // frames in the flipbook; 0: all
+};
+
+// What the outputs need from runs of their own: the timelines' curves for
+// a sheet, one per column of a comparison, and the transparent frames for
+// a flipbook.
+struct OutputRuns {
+    std::vector<Curves> curves;
+    Flipbook flipbook;
 };
 
 // A file the run reads, which no output may replace.
@@ -35,8 +49,10 @@ struct InputFile {
 std::string DefaultOutputPath(const std::string& effectName, const std::string& extension);
 
 // Throws InputError for options that cannot work: negative cells, no
-// columns, a loop count or hold out of range, two outputs on one file or on the standard output, an
-// output that is one of `inputs`, and an output or input named like a frame in the frames folder
+// columns, a loop count or hold out of range, a flipbook cell that is not
+// a power of two in range or a flipbook on the standard output, two outputs
+// on one file or on the standard output, an output that is one of
+// `inputs`, and an output or input named like a frame in the frames folder
 // (which holds this run's frames alone).
 void CheckOutputOptions(const OutputOptions& options, const std::vector<InputFile>& inputs = {});
 
@@ -45,11 +61,24 @@ void CheckOutputOptions(const OutputOptions& options, const std::vector<InputFil
 // known, such as a frame name that is a link to another file.
 void CheckOutputFiles(const OutputFiles& files, const std::vector<InputFile>& inputs);
 
+// The runs `options` need besides the preview's, made with the settings
+// that made `preview`. Each resets the process's reference host: call it
+// after RunPreview; the preview is not touched. Throws InputError for a
+// flipbook too big for its frames.
+OutputRuns RunForOutputs(const PreviewSettings& settings, const Preview& preview,
+                         const OutputOptions& options);
+// The same for a comparison: the curves of every column, the flipbook of
+// the run as set.
+OutputRuns RunForOutputs(const PreviewSettings& settings, const ComparisonRequest& request,
+                         const Comparison& comparison, const OutputOptions& options);
+
 // Checks the options, then encodes; std::runtime_error when an encoder fails.
-OutputFiles EncodeOutputs(const Preview& preview, const OutputOptions& options);
+OutputFiles EncodeOutputs(const Preview& preview, const OutputOptions& options,
+                          const OutputRuns& runs);
 // The same for a comparison: its sheet, the GIF and the frames with the
 // variants side by side, and the trace with a `variant` column.
-OutputFiles EncodeOutputs(const Comparison& comparison, const OutputOptions& options);
+OutputFiles EncodeOutputs(const Comparison& comparison, const OutputOptions& options,
+                          const OutputRuns& runs);
 
 // Removes from `folder` the files named like frames (frame-<digits>.png)
 // other than the first `written` frames; nothing else there is touched.

@@ -143,7 +143,8 @@ std::vector<DrawCall> CaptureDraws(const std::unordered_map<kivQEntityRef*, int>
 Image CapturePicture(const PreviewSettings& settings) {
     const std::vector<uint32_t>& pixels = ref::RenderPixels();
     if (pixels.size() != (size_t)settings.width * (size_t)settings.height) {
-        return Image(settings.width, settings.height, settings.background | 0xFF000000u);
+        return Image(settings.width, settings.height,
+                     settings.transparent ? 0u : settings.background | 0xFF000000u);
     }
     // The renderer's picture as it is, without filling a blank one first.
     Image picture;
@@ -288,7 +289,8 @@ void PreviewSession::ResetRun(const ref::Camera& camera) {
     ref::ModelDrawsClear();
     camera_ = camera;
     ref::RenderSetCamera(camera_);
-    ref::RenderSetBackground(settings_.background);
+    ref::RenderSetBackground(settings_.transparent ? 0u : settings_.background);
+    ref::RenderSetStraightAlpha(settings_.transparent);
     if (threads_ != settings_.threads) {
         ref::RenderSetThreads(settings_.threads);
         threads_ = settings_.threads;

@@ -58,6 +58,9 @@ struct PreviewSettings {
     // The camera moved back along its viewing direction until every event
     // and everything its explosions draw over the whole run is in view.
     bool frameAll = false;
+    // Pictures over transparent black, straight (not premultiplied) colour
+    // with the coverage as alpha, as a flipbook needs; `background` unused.
+    bool transparent = false;
 
     static ref::Camera DefaultCamera() {
         ref::Camera camera;

@@ -1,12 +1,13 @@
-// Timeline plot: one sample per frame in which the first event's entity
-// drew; size (or a model's scale) normalised to its largest value, alpha
-// over 0 to 255, and a strip of the drawn colour.
+// Timeline plot: the size lane (normalised to its largest value), the alpha
+// lane (0 to 1) and a strip of the drawn colour, one above the other so no
+// line hides another, over a time axis in ms with ticks at 1-2-5 steps.
 #include "tools/explode-preview/Timeline.h"
 
 #include <math.h>
 #include <stdio.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "tools/explode-preview/BitmapFont.h"
@@ -21,119 +22,186 @@ const uint32_t LABEL = 0xFFB0B0B8;
 const uint32_t SIZE_LINE = 0xFFFFD040;
 const uint32_t ALPHA_LINE = 0xFF40C8FF;
 
-struct Sample {
-    int timeMs;
-    float size;      // sprite size, or a model's scale
-    uint32_t color;  // sprites only
-};
-
-// The first event's entity is the one of index 0; a model's scale is the
-// length of its first placement row.
-std::vector<Sample> FirstEntitySamples(const Preview& preview, bool* model) {
-    std::vector<Sample> samples;
-    *model = false;
-    for (const PreviewFrame& frame : preview.frames) {
-        for (const DrawCall& draw : frame.draws) {
-            if (draw.entity != 0) {
-                continue;
-            }
-            Sample sample = {frame.timeMs, draw.size, draw.color};
-            if (draw.kind == DrawCall::MODEL) {
-                const float* row = draw.matrix;
-                sample.size = sqrtf(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
-                *model = true;
-            }
-            samples.push_back(sample);
-            break;
-        }
-    }
-    return samples;
-}
-
 std::string FormatNumber(float value) {
     char text[32];
     snprintf(text, sizeof text, "%.1f", (double)value);
     return text;
 }
 
+// One lane: a band of rows over the plot's columns, a value 0..1 to a row.
+struct Lane {
+    int top;
+    int height;
+
+    int Bottom() const { return top + height - 1; }
+    int Row(float fraction) const {
+        fraction = isfinite(fraction) ? std::min(std::max(fraction, 0.0f), 1.0f) : 0.0f;
+        return Bottom() - (int)lroundf(fraction * (float)(height - 1));
+    }
+};
+
+// The columns of the time axis: 0 ms at `left`, `endMs` at the last column.
+struct Plot {
+    int left;
+    int width;
+    int endMs;
+
+    int Column(int timeMs) const {
+        return endMs > 0 ? left + (int)((long long)timeMs * (width - 1) / endMs) : left;
+    }
+};
+
+// Lines between the samples of consecutive milliseconds, `thickness` rows deep.
+template <typename Value>
+void DrawCurve(Image& image, const std::vector<CurveSample>& samples, const Lane& lane,
+               const Plot& plot, Value value, uint32_t argb, int thickness) {
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const bool joined =
+            i + 1 < samples.size() && samples[i + 1].timeMs == samples[i].timeMs + 1;
+        const CurveSample& after = joined ? samples[i + 1] : samples[i];
+        const int x0 = plot.Column(samples[i].timeMs);
+        const int x1 = plot.Column(after.timeMs);
+        const int y0 = lane.Row(value(samples[i]));
+        const int y1 = lane.Row(value(after));
+        for (int k = 0; k < thickness; ++k) {
+            DrawLine(image, x0, std::min(y0 + k, lane.Bottom()), x1,
+                     std::min(y1 + k, lane.Bottom()), argb);
+        }
+    }
+}
+
 }  // namespace
 
-Image DrawTimeline(const Preview& preview, int width, int scale) {
+int TimeStep(int spanMs, int most) {
+    most = std::max(most, 1);
+    for (long long power = 1;; power *= 10) {
+        for (int factor : {1, 2, 5}) {
+            const long long step = factor * power;
+            if (spanMs / step <= most || step >= spanMs) {
+                return (int)step;
+            }
+        }
+    }
+}
+
+Image DrawTimeline(const Curves& curves, int width, int scale) {
+    const std::vector<CurveSample>& samples = curves.samples;
+    const bool sprite = !curves.model;
     const int margin = 4 * scale;
     const int lineHeight = (GLYPH_HEIGHT + 3) * scale;
-    const int plotHeight = std::max(32 * scale, width / 6);
+    const int laneHeight = std::max(24 * scale, width / 10);
     const int stripHeight = 6 * scale;
-    const int height =
-        margin + lineHeight + plotHeight + margin + stripHeight + margin + lineHeight;
+    const int lanes = sprite ? 2 : 1;
+    const int tick = 2 * scale;
+    const int height = margin + lineHeight + lanes * (laneHeight + margin) +
+                       (sprite ? stripHeight + margin : 0) + tick + lineHeight + margin;
     Image image(width, height, PANEL);
 
-    bool model = false;
-    std::vector<Sample> samples = FirstEntitySamples(preview, &model);
-    const int endMs = preview.frames.empty() ? 0 : preview.frames.back().timeMs;
+    const int endMs = samples.empty() ? 0 : samples.back().timeMs;
     float largest = 0.0f;
-    for (const Sample& sample : samples) {
+    for (const CurveSample& sample : samples) {
         if (isfinite(sample.size)) {
             largest = std::max(largest, sample.size);
         }
     }
+    const std::string largestLabel = FormatNumber(largest);
 
-    // Legend: the lines' names in their colours, and the size at the top.
+    // Legend: the lanes' names in their lines' colours.
     int x = margin;
-    int top = margin;
-    DrawText(image, x, top, model ? "SCALE" : "SIZE", SIZE_LINE, scale);
-    x += TextWidth(model ? "SCALE " : "SIZE ", scale) + GLYPH_ADVANCE * scale;
-    if (!model) {
-        DrawText(image, x, top, "ALPHA", ALPHA_LINE, scale);
+    DrawText(image, x, margin, sprite ? "SIZE" : "SCALE", SIZE_LINE, scale);
+    x += TextWidth(sprite ? "SIZE " : "SCALE ", scale) + GLYPH_ADVANCE * scale;
+    if (sprite) {
+        DrawText(image, x, margin, "ALPHA", ALPHA_LINE, scale);
         x += TextWidth("ALPHA ", scale) + GLYPH_ADVANCE * scale;
-        DrawText(image, x, top, "COLOUR", LABEL, scale);
+        DrawText(image, x, margin, "COLOUR", LABEL, scale);
     }
-    std::string topLabel = "MAX " + FormatNumber(largest);
-    DrawText(image, width - margin - TextWidth(topLabel, scale), top, topLabel, LABEL, scale);
+    const std::string every = "FIRST EXPLOSION, EVERY MS";
+    DrawText(image, width - margin - TextWidth(every, scale), margin, every, LABEL, scale);
 
-    const int plotLeft = margin;
-    const int plotWidth = width - 2 * margin;
-    const int plotTop = margin + lineHeight;
-    const int plotBottom = plotTop + plotHeight - 1;
-    FillRect(image, plotLeft, plotTop, plotWidth, 1, GRID);
-    FillRect(image, plotLeft, plotBottom, plotWidth, 1, GRID);
-    FillRect(image, plotLeft, (plotTop + plotBottom) / 2, plotWidth, 1, GRID);
+    // The values' labels stand in a gutter left of the lanes.
+    const int gutter = std::max({TextWidth(largestLabel, scale), TextWidth("0.5", scale),
+                                 TextWidth("MS", scale)}) +
+                       2 * scale;
+    const Plot plot = {margin + gutter, width - 2 * margin - gutter, endMs};
+    const int spanPixels = std::max(plot.width, 1);
+    const int labelWidth =
+        TextWidth(std::to_string(std::max(endMs, 1)), scale) + 4 * GLYPH_ADVANCE * scale;
+    const int step = TimeStep(endMs, spanPixels / std::max(labelWidth, 1));
 
-    auto column = [&](int timeMs) {
-        return endMs > 0 ? plotLeft + (int)((long long)timeMs * (plotWidth - 1) / endMs) : plotLeft;
-    };
-    auto row = [&](float fraction) {
-        fraction = std::min(std::max(fraction, 0.0f), 1.0f);
-        return plotBottom - (int)lroundf(fraction * (float)(plotHeight - 1));
-    };
-    const int stripTop = plotBottom + 1 + margin;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const Sample& sample = samples[i];
-        int x0 = column(sample.timeMs);
-        int x1 = i + 1 < samples.size() ? column(samples[i + 1].timeMs) : x0 + 1;
-        if (!model) {
-            FillRect(image, x0, stripTop, std::max(x1 - x0, 1), stripHeight,
-                     sample.color | 0xFF000000u);
+    std::vector<Lane> laneRows;
+    int top = margin + lineHeight;
+    for (int i = 0; i < lanes; ++i) {
+        laneRows.push_back({top, laneHeight});
+        top += laneHeight + margin;
+    }
+    const Lane strip = {top, stripHeight};
+    const int axis = sprite ? strip.top + stripHeight + margin : top;
+
+    // Grid: each lane's top, middle and bottom, and a line up from each tick.
+    for (const Lane& lane : laneRows) {
+        for (int row : {lane.top, (lane.top + lane.Bottom()) / 2, lane.Bottom()}) {
+            FillRect(image, plot.left, row, plot.width, 1, GRID);
         }
-        if (i + 1 < samples.size()) {
-            const Sample& after = samples[i + 1];
-            float size0 = largest > 0.0f && isfinite(sample.size) ? sample.size / largest : 0.0f;
-            float size1 = largest > 0.0f && isfinite(after.size) ? after.size / largest : 0.0f;
-            DrawLine(image, x0, row(size0), x1, row(size1), SIZE_LINE);
-            if (!model) {
-                DrawLine(image, x0, row((float)(sample.color >> 24) / 255.0f), x1,
-                         row((float)(after.color >> 24) / 255.0f), ALPHA_LINE);
+    }
+    for (long long t = 0; t <= endMs; t += step) {
+        const int column = plot.Column((int)t);
+        for (const Lane& lane : laneRows) {
+            FillRect(image, column, lane.top, 1, lane.height, GRID);
+        }
+        FillRect(image, column, axis, 1, tick, LABEL);
+        const std::string label = std::to_string(t);
+        const int textWidth = TextWidth(label, scale);
+        const int labelX =
+            std::min(std::max(column - textWidth / 2, plot.left), width - margin - textWidth);
+        DrawText(image, labelX, axis + tick + scale, label, LABEL, scale);
+        if (endMs == 0) {
+            break;
+        }
+    }
+    FillRect(image, plot.left, axis, plot.width, 1, LABEL);
+    DrawText(image, margin, axis + tick + scale, "MS", LABEL, scale);
+
+    // Lane labels: the size lane from 0 to its largest value, alpha 0 to 1.
+    const Lane& sizeLane = laneRows[0];
+    DrawText(image, margin, sizeLane.top, largestLabel, SIZE_LINE, scale);
+    DrawText(image, margin, sizeLane.Bottom() - GLYPH_HEIGHT * scale + 1, "0", SIZE_LINE, scale);
+    if (sprite) {
+        const Lane& alphaLane = laneRows[1];
+        DrawText(image, margin, alphaLane.top, "1", ALPHA_LINE, scale);
+        DrawText(image, margin, (alphaLane.top + alphaLane.Bottom() - GLYPH_HEIGHT * scale) / 2,
+                 "0.5", ALPHA_LINE, scale);
+        DrawText(image, margin, alphaLane.Bottom() - GLYPH_HEIGHT * scale + 1, "0", ALPHA_LINE,
+                 scale);
+    }
+
+    if (samples.empty()) {
+        DrawText(image, plot.left + margin, sizeLane.top + margin, "NOTHING DRAWN", LABEL, scale);
+        return image;
+    }
+    DrawCurve(
+        image, samples, sizeLane, plot,
+        [largest](const CurveSample& s) { return largest > 0.0f ? s.size / largest : 0.0f; },
+        SIZE_LINE, scale);
+    if (sprite) {
+        DrawCurve(
+            image, samples, laneRows[1], plot, [](const CurveSample& s) { return s.alpha; },
+            ALPHA_LINE, scale);
+        // Each column of the strip shows the colour drawn at the millisecond
+        // nearest its time, so a short change still shows where it falls.
+        size_t next = 0;
+        for (int column = 0; column < plot.width; ++column) {
+            const long long timeMs =
+                plot.width > 1
+                    ? ((long long)column * endMs * 2 + (plot.width - 1)) / (2LL * (plot.width - 1))
+                    : 0;
+            while (next + 1 < samples.size() && samples[next + 1].timeMs <= timeMs) {
+                ++next;
+            }
+            if (samples[next].timeMs <= timeMs) {
+                FillRect(image, plot.left + column, strip.top, 1, stripHeight,
+                         samples[next].color | 0xFF000000u);
             }
         }
-    }
-
-    // Time axis: the start and the end of the run.
-    const int axisTop = stripTop + stripHeight + margin;
-    DrawText(image, plotLeft, axisTop, "0", LABEL, scale);
-    std::string end = std::to_string(endMs) + " MS";
-    DrawText(image, width - margin - TextWidth(end, scale), axisTop, end, LABEL, scale);
-    if (samples.empty()) {
-        DrawText(image, plotLeft + margin, (plotTop + plotBottom) / 2 - GLYPH_HEIGHT * scale,
-                 "NOTHING DRAWN", LABEL, scale);
     }
     return image;
 }

@@ -1,15 +1,21 @@
 // The plot under the contact sheet: how the first explosion's drawn size,
-// alpha and colour (sprites) or scale (models) run over its life.
+// alpha and colour (sprites) or scale (models) run over its life, every
+// millisecond, in lanes of their own over one time axis.
 #ifndef PREVIEW_TIMELINE_H
 #define PREVIEW_TIMELINE_H
 
+#include "tools/explode-preview/Curves.h"
 #include "tools/explode-preview/Image.h"
-#include "tools/explode-preview/PreviewRun.h"
 
 namespace preview {
 
-// A plot `width` pixels wide over the preview's whole time.
-Image DrawTimeline(const Preview& preview, int width, int scale);
+// A plot `width` pixels wide from the entity's birth to its last drawn
+// millisecond; labels at `scale` times the font's size.
+Image DrawTimeline(const Curves& curves, int width, int scale);
+
+// The step between the time axis's ticks: 1, 2 or 5 times a power of ten
+// ms, the smallest that puts no more than `most` ticks after 0 on `spanMs`.
+int TimeStep(int spanMs, int most);
 
 }  // namespace preview
 

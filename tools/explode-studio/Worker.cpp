@@ -144,13 +144,15 @@ public:
         configured_ = false;
         json answer = {{"ok", true}};
         try {
-            preview::Preview run = preview::RunPreview(SettingsOf(config, modulePath_));
+            const preview::PreviewSettings settings = SettingsOf(config, modulePath_);
+            preview::Preview run = preview::RunPreview(settings);
             preview::OutputOptions options;
             std::string* target = kind == "sheet" ? &options.sheetPath
                                   : kind == "gif" ? &options.gifPath
                                                   : &options.tracePath;
             *target = "export";
-            preview::OutputFiles files = preview::EncodeOutputs(run, options);
+            preview::OutputFiles files = preview::EncodeOutputs(
+                run, options, preview::RunForOutputs(settings, run, options));
             const std::vector<uint8_t>& bytes = files.Bytes(0);
             body->assign(bytes.begin(), bytes.end());
         } catch (const std::exception& e) {
