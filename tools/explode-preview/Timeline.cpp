@@ -89,7 +89,7 @@ Image DrawTimeline(const Curves& curves, int width, int scale) {
     const bool sprite = !curves.model;
     const int margin = 4 * scale;
     const int lineHeight = (GLYPH_HEIGHT + 3) * scale;
-    const int laneHeight = std::max(24 * scale, width / 10);
+    const int laneHeight = std::max(30 * scale, width / 10);
     const int stripHeight = 6 * scale;
     const int lanes = sprite ? 2 : 1;
     const int tick = 2 * scale;
@@ -114,9 +114,16 @@ Image DrawTimeline(const Curves& curves, int width, int scale) {
         DrawText(image, x, margin, "ALPHA", ALPHA_LINE, scale);
         x += TextWidth("ALPHA ", scale) + GLYPH_ADVANCE * scale;
         DrawText(image, x, margin, "COLOUR", LABEL, scale);
+        x += TextWidth("COLOUR", scale);
     }
-    const std::string every = "FIRST EXPLOSION, EVERY MS";
-    DrawText(image, width - margin - TextWidth(every, scale), margin, every, LABEL, scale);
+    // What the plot shows, as much of it as fits after the legend.
+    for (const char* what : {"FIRST EXPLOSION, EVERY MS", "EVERY MS"}) {
+        const int whatX = width - margin - TextWidth(what, scale);
+        if (whatX >= x + 2 * GLYPH_ADVANCE * scale) {
+            DrawText(image, whatX, margin, what, LABEL, scale);
+            break;
+        }
+    }
 
     // The values' labels stand in a gutter left of the lanes.
     const int gutter = std::max({TextWidth(largestLabel, scale), TextWidth("0.5", scale),
