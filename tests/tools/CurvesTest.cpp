@@ -1,6 +1,7 @@
 // The timeline's curves: sampled every millisecond through the host, they
 // are what the plug-in draws at a normal run's frames, for the same entity,
-// and cover its whole life even past a shorter run's end.
+// and cover its whole life even past a shorter run's end; an open session
+// is sampled as edited and left as it was.
 #include <gtest/gtest.h>
 #include <math.h>
 
@@ -10,6 +11,7 @@
 #include "tests/tools/ToolFixture.h"
 #include "tools/explode-preview/Curves.h"
 #include "tools/explode-preview/PreviewRun.h"
+#include "tools/explode-preview/PreviewSession.h"
 #include "tools/explode-preview/Timeline.h"
 
 namespace {
@@ -83,6 +85,39 @@ TEST_F(Curves, EveryMillisecondIsWhatThePluginDrawsAtTheFrames) {
         EXPECT_TRUE(curves.samples.front().size != curves.samples.back().size ||
                     curves.samples.front().color != curves.samples.back().color);
     }
+}
+
+// The studio samples the class it holds open, as edited: the curves follow
+// a parameter write, and the session's own run is as it was afterwards.
+TEST_F(Curves, AnOpenSessionsCurvesFollowItsParameterWrites) {
+    preview::PreviewSettings settings;
+    settings.modulePath = KIV_PLUGIN_PATH;
+    settings.width = 24;
+    settings.height = 16;
+    settings.overrides = {"duration=200", "grow=100"};
+    preview::PreviewSettings edited = settings;
+    edited.overrides.push_back("size=3");
+    const preview::Curves expected = preview::SampleCurves(edited);
+
+    preview::PreviewSession session(KIV_PLUGIN_PATH);
+    session.Configure(settings);
+    preview::PreviewFrame before;
+    ASSERT_TRUE(session.FrameAt(100, &before));
+    ASSERT_TRUE(session.SetParam("size", "3").ok);
+    const preview::Curves curves = preview::SampleCurves(session);
+    ASSERT_EQ(curves.samples.size(), expected.samples.size());
+    for (size_t i = 0; i < curves.samples.size(); ++i) {
+        EXPECT_EQ(curves.samples[i].size, expected.samples[i].size) << i << " ms";
+        EXPECT_EQ(curves.samples[i].color, expected.samples[i].color) << i << " ms";
+    }
+    EXPECT_EQ(session.Settings().fps, settings.fps);
+    EXPECT_EQ(session.Settings().width, settings.width);
+    preview::PreviewFrame after;
+    ASSERT_TRUE(session.FrameAt(100, &after));
+    EXPECT_EQ(after.timeMs, before.timeMs);
+    EXPECT_EQ(after.picture.width, settings.width);
+    ASSERT_EQ(after.draws.size(), 1u);
+    EXPECT_GT(after.draws[0].size, before.draws[0].size) << "drawn with the new size";
 }
 
 TEST_F(Curves, TimeAxisTicksStepOneTwoFive) {
