@@ -1,0 +1,259 @@
+// explode-studio's page in headless Chromium against the real server and
+// plug-in: driven as a person drives it (clicks, keys, typed values) and
+// checked by what it shows, against the pictures and files the command-line
+// preview and the plug-in's own Save make.
+import { describe, test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {
+  TIMEOUT_MS, makeWorkspace, startServer, launchBrowser, openStudio, canvasPixels, waitForPicture,
+  waitForAge, waitForFrames, countOff, readPng, compare, runPreview, api, childPids,
+} from './harness.mjs';
+
+const BACKGROUND = [0x14, 0x14, 0x18];
+const sizeRow = '.param[data-name="size"]';
+
+// Types a value into a field as a person does: select it all, type, Enter.
+async function typeInto(page, selector, text) {
+  await page.click(selector, { clickCount: 3 });
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
+// Types an age into the transport and waits for the frame it shows, the
+// one that age falls in; resolves to that frame's age.
+async function pauseAt(page, age) {
+  const { frameMs } = await state(page);
+  const shown = Math.floor(age / frameMs) * frameMs;
+  await typeInto(page, '#age', String(age));
+  await waitForAge(page, shown);
+  return shown;
+}
+
+// A page whose edits keep the age shown rather than replaying from 0.
+async function openPaused(open, age, query) {
+  const page = await open(query);
+  await page.click('#replay');
+  await pauseAt(page, age);
+  return page;
+}
+
+const state = (page) => page.evaluate(() => window.studio.state);
+const paramText = async (page, name) => (await state(page)).params.find((p) => p.name === name).text;
+
+describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
+  let workspace, server, browser;
+  const open = (query) => openStudio(browser, server.url, query);
+
+  before(async () => {
+    workspace = makeWorkspace();
+    server = await startServer(workspace, ['fireball.txt']);
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+    if (workspace) fs.rmSync(workspace, { recursive: true, force: true });
+  });
+
+  test('the page loads, shows the effect and fits 1280×800 with every control named', async () => {
+    const page = await open();
+    const picture = await waitForPicture(page, '#view-b', BACKGROUND);
+    assert.ok(countOff(picture, BACKGROUND) > 50, 'the explosion covers more than a few pixels');
+
+    const layout = await page.evaluate(() => ({
+      scroll: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+      rows: document.querySelectorAll('.param').length,
+      // Every control a person can reach has a name a screen reader reads.
+      unnamed: [...document.querySelectorAll('input, select, button')]
+        .filter((e) => e.type !== 'hidden' && !e.closest('[hidden]'))
+        .filter((e) => !(e.labels?.length || e.getAttribute('aria-label') || e.textContent.trim() || e.title))
+        .map((e) => e.id || e.outerHTML.slice(0, 60)),
+    }));
+    assert.equal(layout.scroll, 0, 'no horizontal scrolling');
+    assert.equal(layout.rows, (await state(page)).params.length, 'one row per parameter');
+    assert.deepEqual(layout.unnamed, []);
+
+    // The filter finds a parameter by name and hides the others.
+    await page.type('#filter', 'fade');
+    const shown = await page.$$eval('.param:not([hidden])', (rows) => rows.map((r) => r.dataset.name));
+    assert.deepEqual(shown.sort(), ['fade_alpha', 'fade_time']);
+  });
+
+  test('moving the size control changes the picture, and undo brings it back', async () => {
+    const page = await openPaused(open, 300);
+    const before = await canvasPixels(page, '#view-b');
+    assert.ok(countOff(before, BACKGROUND) > 0);
+
+    // The slider moved with the keyboard to its far end, as a person can.
+    await page.focus(`${sizeRow} input[type="range"]`);
+    await page.keyboard.press('End');
+    const bigger = await waitForPicture(page, '#view-b', before);
+    assert.ok(countOff(bigger, BACKGROUND) > countOff(before, BACKGROUND), 'a larger size covers more pixels');
+    const max = await page.$eval(`${sizeRow} input[type="range"]`, (s) => Number(s.max));
+    assert.equal(Number(await paramText(page, 'size')), max, 'the module holds the slider\'s value');
+    assert.equal(await page.$eval('#unsaved', (e) => e.hidden), false, 'the unsaved mark is on');
+
+    // Ctrl+Z outside a text field undoes the whole gesture, Ctrl+Shift+Z redoes it.
+    await page.focus('#play');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('z');
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '2.20000');
+    assert.ok((await waitForPicture(page, '#view-b', bigger)).pixels.equals(before.pixels), 'undo shows the old picture');
+    await page.keyboard.down('Control');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('z');
+    await page.keyboard.up('Shift');
+    await page.keyboard.up('Control');
+    assert.ok((await waitForPicture(page, '#view-b', before)).pixels.equals(bigger.pixels), 'redo shows the new one');
+  });
+
+  test('any age scrubbed to shows the pixels explode-preview draws for it', async () => {
+    const page = await open();
+    const { frameMs, view } = await state(page);
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'studio-frames-'));
+    try {
+      runPreview([path.join(workspace, 'fireball.txt'), '-r', `${view.width}x${view.height}`, '--fps', String(view.fps),
+        '--background', view.background, '--camera', view.camera.position.join(','),
+        '--target', view.camera.target.join(','), '--fov', String(view.camera.fov),
+        '--frames', dir, '--no-sheet', '--no-gif']);
+      const frames = fs.readdirSync(dir).filter((f) => /^frame-\d+\.png$/.test(f)).sort();
+      assert.ok(frames.length > 10);
+      // Ages at the start, in the middle, off a frame's start and at the last frame.
+      const last = (frames.length - 1) * frameMs;
+      for (const age of [0, 5 * frameMs, 10 * frameMs + frameMs - 1, last]) {
+        const index = Math.floor(age / frameMs);
+        assert.equal(await pauseAt(page, age), index * frameMs);
+        const shown = await canvasPixels(page, '#view-b');
+        const expected = readPng(path.join(dir, frames[index]));
+        const diff = compare(shown, expected);
+        assert.equal(diff.off, 0, `age ${age} ms (frame ${index}): ${diff.off} pixels differ, by up to ${diff.maxStep}`);
+      }
+    } finally {
+      fs.rmSync(dir, { recursive: true, force: true });
+    }
+  });
+
+  test('save and save-as write the bytes the plug-in\'s Save writes', async () => {
+    const page = await open();
+    await typeInto(page, `${sizeRow} input.value`, '3.25');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '3.25000');
+
+    page.onDialog = (d) => d.accept('saved-by-page.txt');
+    await page.click('#save-as');
+    await page.waitForFunction(() => document.getElementById('unsaved').hidden);
+    assert.equal(await page.$eval('#file-name', (e) => e.textContent), 'saved-by-page.txt');
+    const saved = fs.readFileSync(path.join(workspace, 'saved-by-page.txt'), 'utf8');
+
+    // The same settings saved by a session of the server's own, not the page.
+    const { id } = await api(server.url, 'POST', '/api/sessions', { effect: 'fireball.txt' });
+    await api(server.url, 'POST', `/api/sessions/${id}/param`, { name: 'size', value: '3.25' });
+    await api(server.url, 'POST', `/api/sessions/${id}/save`, { path: 'saved-by-api.txt' });
+    await api(server.url, 'DELETE', `/api/sessions/${id}`);
+    assert.equal(saved, fs.readFileSync(path.join(workspace, 'saved-by-api.txt'), 'utf8'));
+
+    // And what an autosave is: the example's records in their order, the
+    // free comment gone, the one changed value, no line break at the end.
+    const expected = fs.readFileSync(path.join(workspace, 'fireball.txt'), 'utf8').split('\n')
+      .filter((line, i) => line !== '' && !(i > 0 && line.startsWith('//') && !/^\/\/\w+ = $/.test(line)))
+      .map((line) => (line.startsWith('size = ') ? 'size = 3.25000' : line))
+      .join('\n');
+    assert.equal(saved, expected);
+
+    // Save writes the open file again, now the saved-as one.
+    await typeInto(page, `${sizeRow} input.value`, '1.5');
+    await page.waitForFunction(() => !document.getElementById('unsaved').hidden);
+    await page.click('#save');
+    await page.waitForFunction(() => document.getElementById('unsaved').hidden);
+    assert.match(fs.readFileSync(path.join(workspace, 'saved-by-page.txt'), 'utf8'), /^size = 1\.50000$/m);
+  });
+
+  test('A and B play side by side in step, what differs marked; swap and drop', async () => {
+    const page = await openPaused(open, 400);
+    const age = await pauseAt(page, 400);
+    await page.click('#pin');
+    await page.waitForSelector('.view[data-side="A"]:not([hidden])');
+    await waitForPicture(page, '#view-a', BACKGROUND);
+    const pinned = await canvasPixels(page, '#view-a');
+    assert.ok(pinned.pixels.equals((await canvasPixels(page, '#view-b')).pixels), 'just pinned, A and B are one picture');
+
+    await typeInto(page, `${sizeRow} input.value`, '1');
+    await page.waitForSelector(`${sizeRow}.differs`);
+    const b = await waitForPicture(page, '#view-b', pinned);
+    assert.ok((await canvasPixels(page, '#view-a')).pixels.equals(pinned.pixels), 'A keeps its picture');
+    assert.equal(await page.$$eval('.param.differs', (rows) => rows.length), 1);
+
+    // Both sides step together.
+    await page.click('#step');
+    await waitForAge(page, age + (await state(page)).frameMs);
+    const [a2, b2] = [await canvasPixels(page, '#view-a'), await canvasPixels(page, '#view-b')];
+    assert.ok(!a2.pixels.equals(pinned.pixels) && !b2.pixels.equals(b.pixels), 'both sides moved on a frame');
+
+    await page.click('#swap');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '2.20000');
+    assert.equal(await page.$eval(`${sizeRow} input.value`, (e) => e.value), '2.20000', 'B now holds A\'s values');
+
+    await page.click('#drop');
+    await page.waitForSelector('.view[data-side="A"][hidden]');
+    assert.equal(await page.$$eval('.param.differs', (rows) => rows.length), 0);
+  });
+
+  test('an edit of the open file on disk reaches the page: take the file\'s values, or keep mine', async () => {
+    const file = path.join(workspace, 'edited.txt');
+    const original = fs.readFileSync(path.join(workspace, 'fireball.txt'), 'utf8');
+    fs.writeFileSync(file, original);
+    const page = await open('?effect=edited.txt');
+    await page.waitForFunction(() => window.studio.state.effect === 'edited.txt');
+
+    fs.writeFileSync(file, original.replace(/^size = .*$/m, 'size = 4.5'));
+    await page.waitForSelector('#disk-changed:not([hidden])');
+    await page.click('#take-file');
+    await page.waitForSelector('#disk-changed[hidden]');
+    await page.waitForFunction((row) => document.querySelector(`${row} input.value`).value === '4.50000', {}, sizeRow);
+    assert.equal(await page.$eval('#unsaved', (e) => e.hidden), true, 'the page holds the file as it is');
+
+    fs.writeFileSync(file, original.replace(/^duration = .*$/m, 'duration = 600'));
+    await page.waitForSelector('#disk-changed:not([hidden])');
+    await page.click('#keep-mine');
+    await page.waitForSelector('#disk-changed[hidden]');
+    assert.equal(await paramText(page, 'size'), '4.50000', 'my values stay');
+    assert.equal(await paramText(page, 'duration'), '1200');
+    assert.equal(await page.$eval('#unsaved', (e) => e.hidden), false, 'and are unsaved changes over the file');
+  });
+
+  test('errors show what was being done: a refused value, and a worker killed with a restart', async () => {
+    const page = await open();
+    await typeInto(page, `${sizeRow} input.value`, 'big');
+    await page.waitForSelector('#error:not([hidden])');
+    const refused = await page.$eval('#error-text', (e) => e.textContent);
+    assert.match(refused, /setting size to 'big'/);
+    assert.match(refused, /not a float/);
+    assert.match(await page.$eval(`${sizeRow} .problem`, (e) => e.textContent), /not a float/);
+    await page.click('#error-close');
+
+    // A server of its own, so that its only workers are this page's.
+    const own = await startServer(workspace, ['fireball.txt']);
+    try {
+      const crashed = await openStudio(browser, own.url);
+      await pauseAt(crashed, 200);
+      const workers = childPids(own.child.pid);
+      assert.ok(workers.length > 0, 'the session has a worker process');
+      for (const pid of workers) process.kill(pid, 'SIGKILL');
+      await crashed.click('#step');
+      await crashed.waitForSelector('#error:not([hidden])');
+      assert.match(await crashed.$eval('#error-text', (e) => e.textContent), /^Error [a-z]/, 'says what it was doing');
+
+      const shown = await crashed.evaluate(() => window.studio.framesShown);
+      await crashed.click('#restart');
+      await crashed.waitForSelector('#error[hidden]');
+      await waitForFrames(crashed, shown);
+      assert.equal((await state(crashed)).state, 'ready');
+    } finally {
+      await own.stop();
+    }
+  });
+});
