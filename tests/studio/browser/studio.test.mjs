@@ -112,6 +112,39 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.ok((await waitForPicture(page, '#view-b', before)).pixels.equals(bigger.pixels), 'redo shows the new one');
   });
 
+  test('a slider dragged by the mouse keeps one write in flight and ends on its last value', async () => {
+    const page = await openPaused(open, 300);
+    // Counted in the page, from each write's fetch to its answer.
+    await page.evaluate(() => {
+      const counts = (window.writeCounts = { inFlight: 0, most: 0, writes: 0 });
+      const fetch0 = window.fetch;
+      window.fetch = (url, init) => {
+        if (!String(url).endsWith('/param')) return fetch0(url, init);
+        counts.writes++;
+        counts.most = Math.max(counts.most, ++counts.inFlight);
+        return fetch0(url, init).finally(() => counts.inFlight--);
+      };
+    });
+
+    const slider = await page.$(`${sizeRow} input[type="range"]`);
+    await slider.scrollIntoView();
+    const box = await slider.boundingBox();
+    const y = box.y + box.height / 2;
+    await page.mouse.move(box.x + 4, y);
+    await page.mouse.down();
+    for (let i = 1; i <= 40; i++) await page.mouse.move(box.x + 4 + (i * (box.width - 8)) / 40 * 0.6, y);
+    await page.mouse.up();
+    const last = await page.$eval(`${sizeRow} input.value`, (e) => e.value);
+    assert.notEqual(last, '2.20000', 'the drag moved the slider');
+    await page.waitForFunction((v) => window.studio.state.params.find((p) => p.name === 'size').text === v, {}, last);
+    const { most, writes } = await page.evaluate(() => window.writeCounts);
+    assert.equal(most, 1, 'never two writes at once');
+    assert.ok(writes >= 1 && writes <= 41, `${writes} writes for 41 positions`);
+    // The whole drag is one step of the history.
+    await page.click('#undo');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '2.20000');
+  });
+
   test('any age scrubbed to shows the pixels explode-preview draws for it', async () => {
     const page = await open();
     const { frameMs, view } = await state(page);
