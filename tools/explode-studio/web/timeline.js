@@ -1,12 +1,12 @@
 // The curves of one explosion over its life, as the host samples them: the
 // drawn size (scaled to its largest), the alpha, and a strip of the colour.
 
-// Samples as a list of {age, size, alpha, color: [r, g, b]}, from either a
-// list of records or an object of parallel arrays.
+// Samples as a list of {age, size, alpha, color}, from a list of records
+// (the age as `age` or `timeMs`) or an object of parallel arrays.
 function samplesOf(curves) {
   if (!curves) return [];
-  if (Array.isArray(curves)) return curves;
-  if (Array.isArray(curves.samples)) return curves.samples;
+  const list = Array.isArray(curves) ? curves : curves.samples;
+  if (Array.isArray(list)) return list.map((s) => ({ ...s, age: s.age ?? s.timeMs ?? 0 }));
   const n = Math.max(curves.size?.length || 0, curves.alpha?.length || 0);
   const step = curves.stepMs ?? curves.step ?? 1;
   return Array.from({ length: n }, (_, i) => ({
@@ -17,7 +17,9 @@ function samplesOf(curves) {
   }));
 }
 
+// A colour as 0xAARRGGBB, "alpha red green blue", [r, g, b] or {r, g, b}.
 const rgbOf = (c) => {
+  if (typeof c === 'number') return [(c >>> 16) & 255, (c >>> 8) & 255, c & 255];
   if (typeof c === 'string') {
     const p = c.trim().split(/\s+/).map(Number);
     return p.length === 4 ? p.slice(1) : p;
@@ -32,7 +34,7 @@ export function drawCurves(canvas, curves, age = null) {
   const samples = samplesOf(curves);
   if (samples.length < 2) {
     ctx.fillStyle = '#777';
-    ctx.fillText('no curves', 6, 14);
+    ctx.fillText('no curves from this server', 6, 14);
     return;
   }
   const first = samples[0].age, span = Math.max(1, samples[samples.length - 1].age - first);
