@@ -158,9 +158,10 @@ function onWritten(name, sent, state) {
   panel.setProblem(name, '');
   applyState(state, { full: false });
   // The module's own text form of the value (a float as it prints it); a
-  // drag still in progress keeps its newer value on screen.
+  // drag still in progress, or a newer value waiting to be sent, keeps the
+  // newer value on screen.
   const p = state.params?.find((q) => q.name.toLowerCase() === name.toLowerCase());
-  if (p && !studio.gesture.has(name)) panel.setValue(p.name, p.text);
+  if (p && !studio.gesture.has(name) && !sender.pending.has(name)) panel.setValue(p.name, p.text);
   replayOrRefresh();
 }
 
