@@ -145,6 +145,21 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '2.20000');
   });
 
+  test('playback loops the effect, and with loop off holds its last frame', async () => {
+    const page = await open();
+    const { runEndMs, frameMs } = await state(page);
+    const shownAge = () => Number(document.getElementById('stat-age').textContent);
+    // Past the last frame, then back near the start: a loop.
+    await page.waitForFunction(`(${shownAge})() + ${frameMs} > ${runEndMs}`);
+    await page.waitForFunction(`(${shownAge})() < ${runEndMs / 2}`);
+    assert.equal(await page.$eval('#play', (b) => b.getAttribute('aria-pressed')), 'true', 'still playing');
+
+    await page.click('#loop');
+    await page.waitForSelector('#play[aria-pressed="false"]');
+    const held = await page.evaluate(shownAge);
+    assert.ok(held + frameMs > runEndMs, `held at ${held} ms, the run ends at ${runEndMs} ms`);
+  });
+
   test('any age scrubbed to shows the pixels explode-preview draws for it', async () => {
     const page = await open();
     const { frameMs, view } = await state(page);

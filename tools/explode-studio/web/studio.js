@@ -243,6 +243,7 @@ async function sendView(change) {
       applyState(await studio.session.setView(v), { full: false });
     } catch (e) {
       showError(e);
+      if (e.status === 501) disableMissing(e.reason);
       // The controls go back to the view the server holds.
       if (studio.state?.view) showView(studio.state.view);
     }
@@ -250,6 +251,17 @@ async function sendView(change) {
   }
   viewBusy = false;
 }
+// A view field this server build does not have ("view.grid: ...") is
+// switched off in the page, with the server's reason as its tooltip.
+const VIEW_CONTROLS = { grid: 'grid', backgroundImage: 'background-image', schedule: 'schedule' };
+function disableMissing(reason) {
+  const field = /^view\.(?:events\.)?(\w+)/.exec(reason || '')?.[1];
+  const id = VIEW_CONTROLS[field];
+  if (!id) return;
+  $(id).disabled = true;
+  $(id).title = reason;
+}
+
 const mergeView = (a, b) => ({ ...a, ...b, ...(a.events || b.events ? { events: { ...a.events, ...b.events } } : {}) });
 
 $('fps').addEventListener('change', () => sendView({ fps: Number($('fps').value) }));
