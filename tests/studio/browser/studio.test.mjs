@@ -77,6 +77,16 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.equal(layout.rows, (await state(page)).params.length, 'one row per parameter');
     assert.deepEqual(layout.unnamed, []);
 
+    // The exports are downloads of the files explode-preview writes.
+    const exports = await page.$$eval('[data-export]', (links) => Promise.all(
+      links.filter((a) => ['sheet', 'gif', 'trace'].includes(a.dataset.export)).map(async (a) => {
+        const r = await fetch(a.href);
+        const head = new Uint8Array(await r.arrayBuffer()).slice(0, 4);
+        return [a.dataset.export, r.status, String.fromCharCode(...head)];
+      })));
+    assert.deepEqual(exports.map(([kind, status, head]) => [kind, status, kind === 'trace' ? head.length : head]),
+      [['sheet', 200, '\x89PNG'], ['gif', 200, 'GIF8'], ['trace', 200, 4]]);
+
     // The filter finds a parameter by name and hides the others.
     await page.type('#filter', 'fade');
     const shown = await page.$$eval('.param:not([hidden])', (rows) => rows.map((r) => r.dataset.name));
@@ -235,6 +245,12 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.ok((await canvasPixels(page, '#view-a')).pixels.equals(pinned.pixels), 'A keeps its picture');
     assert.equal(await page.$$eval('.param.differs', (rows) => rows.length), 1);
 
+    // Two views make the view's column scroll; the transport stays in view.
+    const scrolled = await page.$eval('.stage', (e) => { e.scrollTo(0, e.scrollHeight); return e.scrollTop; });
+    assert.ok(scrolled > 0, 'the column scrolls');
+    const bar = await page.$eval('#play', (b) => b.getBoundingClientRect().toJSON());
+    assert.ok(bar.top >= 0 && bar.bottom <= 800, `the transport is at ${bar.top}..${bar.bottom}`);
+
     // Both sides step together.
     await page.click('#step');
     await waitForAge(page, age + (await state(page)).frameMs);
@@ -254,8 +270,10 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     const file = path.join(workspace, 'edited.txt');
     const original = fs.readFileSync(path.join(workspace, 'fireball.txt'), 'utf8');
     fs.writeFileSync(file, original);
-    const page = await open('?effect=edited.txt');
-    await page.waitForFunction(() => window.studio.state.effect === 'edited.txt');
+    const page = await open();
+    // Opened from the workspace by name, as a person types it.
+    await typeInto(page, '#open-path', 'edited.txt');
+    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'edited.txt');
 
     fs.writeFileSync(file, original.replace(/^size = .*$/m, 'size = 4.5'));
     await page.waitForSelector('#disk-changed:not([hidden])');
