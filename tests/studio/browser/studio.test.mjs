@@ -2,7 +2,7 @@
 // plug-in: driven as a person drives it (clicks, keys, typed values) and
 // checked by what it shows, against the pictures and files the command-line
 // preview and the plug-in's own Save make.
-import { describe, test, before, after } from 'node:test';
+import { describe, test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -45,7 +45,18 @@ const paramText = async (page, name) => (await state(page)).params.find((p) => p
 
 describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
   let workspace, server, browser;
-  const open = (query) => openStudio(browser, server.url, query);
+  // Each test's pages are closed after it, so that none plays on behind
+  // the next test and their sessions go.
+  let pages = [];
+  const open = async (query) => {
+    const page = await openStudio(browser, server.url, query);
+    pages.push(page);
+    return page;
+  };
+  afterEach(async () => {
+    await Promise.all(pages.map((p) => p.close()));
+    pages = [];
+  });
 
   before(async () => {
     workspace = makeWorkspace();
@@ -305,6 +316,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     const own = await startServer(workspace, ['fireball.txt']);
     try {
       const crashed = await openStudio(browser, own.url);
+      pages.push(crashed);
       await pauseAt(crashed, 200);
       const workers = childPids(own.child.pid);
       assert.ok(workers.length > 0, 'the session has a worker process');
