@@ -133,6 +133,17 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.ok((await waitForPicture(page, '#view-b', before)).pixels.equals(bigger.pixels), 'redo shows the new one');
   });
 
+  test('the preview\'s warnings beside the view follow the values', async () => {
+    const page = await open();
+    const warnings = () => page.$$eval('#warnings li', (items) => items.map((li) => li.textContent));
+    assert.deepEqual(await warnings(), []);
+    await typeInto(page, '.param[data-name="size_var"] input.value', '150');
+    await page.waitForSelector('#warnings li');
+    assert.match((await warnings()).join('\n'), /size_var/);
+    await typeInto(page, '.param[data-name="size_var"] input.value', '10');
+    await page.waitForFunction(() => document.querySelectorAll('#warnings li').length === 0);
+  });
+
   test('a slider dragged by the mouse keeps one write in flight and ends on its last value', async () => {
     const page = await openPaused(open, 300);
     // Counted in the page, from each write's fetch to its answer.
