@@ -192,6 +192,29 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.ok(held + frameMs > runEndMs, `held at ${held} ms, the run ends at ${runEndMs} ms`);
   });
 
+  test('a drag orbits the camera, the wheel zooms, and reset brings the first view back', async () => {
+    const page = await openPaused(open, 200);
+    const first = await canvasPixels(page, '#view-b');
+    const box = await (await page.$('#view-b')).boundingBox();
+    const [cx, cy] = [box.x + box.width / 2, box.y + box.height / 2];
+
+    await page.mouse.move(cx, cy);
+    await page.mouse.down();
+    await page.mouse.move(cx + 60, cy + 40, { steps: 6 });
+    await page.mouse.up();
+    const orbited = await waitForPicture(page, '#view-b', first);
+    const camera = (await state(page)).view.camera;
+    assert.notDeepEqual(camera.position, [0, 30, 140], 'the camera moved');
+    assert.deepEqual(camera.target, [0, 5, 0], 'around its target');
+
+    await page.mouse.wheel({ deltaY: -400 });
+    const zoomed = await waitForPicture(page, '#view-b', orbited);
+    assert.ok(countOff(zoomed, BACKGROUND) > countOff(orbited, BACKGROUND), 'closer, the explosion covers more');
+
+    await page.click('#camera-reset');
+    assert.ok((await waitForPicture(page, '#view-b', zoomed)).pixels.equals(first.pixels), 'the first picture again');
+  });
+
   test('any age scrubbed to shows the pixels explode-preview draws for it', async () => {
     const page = await open();
     const { frameMs, view } = await state(page);
