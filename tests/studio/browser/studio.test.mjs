@@ -344,6 +344,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.match(refused, /setting size to 'big'/);
     assert.match(refused, /not a float/);
     assert.match(await page.$eval(`${sizeRow} .problem`, (e) => e.textContent), /not a float/);
+    assert.equal(await page.$eval('#restart', (b) => b.hidden), true, 'the worker is fine: no restart offered');
     await page.click('#error-close');
 
     // A server of its own, so that its only workers are this page's.
@@ -360,6 +361,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
       assert.match(await crashed.$eval('#error-text', (e) => e.textContent), /^Error [a-z]/, 'says what it was doing');
 
       const shown = await crashed.evaluate(() => window.studio.framesShown);
+      await crashed.waitForSelector('#restart:not([hidden])');
       await crashed.click('#restart');
       await crashed.waitForSelector('#error[hidden]');
       await waitForFrames(crashed, shown);

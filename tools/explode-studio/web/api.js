@@ -23,7 +23,7 @@ async function failure(doing, response) {
       if (text.trim()) message = text.trim();
     }
   } catch { /* the status line is all there is */ }
-  if (workerDoing) message = `${message} (the worker was ${workerDoing})`;
+  if (workerDoing && !message.includes(workerDoing)) message = `${message} (the worker was ${workerDoing})`;
   return new StudioError(doing, message, response.status);
 }
 

@@ -72,9 +72,12 @@ let files = null;
 
 // Errors -----------------------------------------------------------------------
 
-function showError(e) {
+// An error, with a restart where the worker failed: it crashed or hung
+// (500, 504), or the session waits for a restart since it did (409).
+function showError(e, { workerFailed = false } = {}) {
   const text = e instanceof StudioError ? `Error ${e.doing}: ${e.reason}` : `Error: ${e.message || e}`;
   $('error-text').textContent = text;
+  $('restart').hidden = !(workerFailed || [409, 500, 504].includes(e.status));
   $('error').hidden = false;
 }
 $('error-close').addEventListener('click', () => { $('error').hidden = true; });
@@ -111,7 +114,8 @@ function applyState(state, { full = true } = {}) {
   showCompare();
   files?.showDisk(state);
   if (state.state === 'error' && state.error) {
-    showError(new StudioError(state.error.doing || 'running the effect', state.error.message || 'the worker failed'));
+    showError(new StudioError(state.error.doing || 'running the effect', state.error.message || 'the worker failed'),
+      { workerFailed: true });
   }
   markUnsaved();
 }
