@@ -40,8 +40,8 @@ int Distance(uint32_t a, uint32_t b) {
     return total;
 }
 
-// Position of `key` in an open-addressed table of 2^bits keys, or of the
-// free place where it would go.
+// Position of `key` in an open-addressed table (a power of two long), or
+// of the free place where it would go.
 size_t Probe(const std::vector<uint32_t>& keys, uint32_t key) {
     const size_t mask = keys.size() - 1;
     size_t at = (size_t)((key * 2654435761u) >> 8) & mask;
@@ -252,7 +252,8 @@ int Luma(uint32_t rgb) {
 // The nearest entry to a colour, the lower index on a tie, through a grid
 // of 16x16x16 cells: each lists, once first asked for, the entries that can
 // be nearest to some colour inside it, those no farther from the cell than
-// the cell's farthest corner is from the entry nearest to that corner.
+// the least distance, over the entries, from an entry to the farthest
+// point of the cell.
 class NearestEntry {
 public:
     NearestEntry(const std::vector<uint32_t>& colors, int count)

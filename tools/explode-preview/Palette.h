@@ -1,4 +1,4 @@
-// A 256-colour palette for a whole animation, and the ordered dithering of
+// A 256-colour palette for a whole animation, and the pattern dithering of
 // its frames onto it. Integer arithmetic in a fixed order throughout, so the
 // same frames give the same palette and indices on every machine.
 #ifndef PREVIEW_PALETTE_H
@@ -26,7 +26,6 @@ public:
 
     // 0x00RRGGBB entries; unused ones are black.
     const std::vector<uint32_t>& Colors() const { return colors_; }
-    int Count() const { return count_; }
 
     // The indices of row `y` of a frame the palette was built from
     // (0xAARRGGBB pixels, alpha ignored): for each pixel one entry of its
@@ -34,11 +33,11 @@ public:
     // pixel that keeps its colour keeps its index from frame to frame.
     void IndexRow(const uint32_t* pixels, int width, int y, uint8_t* out) const;
 
-    // Nearest entry by squared distance, the lower index on a tie.
-    uint8_t Nearest(uint32_t rgb) const;
-
 private:
     static const uint8_t THRESHOLDS[4][4];
+
+    // Nearest entry by squared distance, the lower index on a tie.
+    uint8_t Nearest(uint32_t rgb) const;
 
     std::vector<uint32_t> colors_;
     int count_ = 0;
