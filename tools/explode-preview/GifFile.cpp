@@ -214,17 +214,21 @@ std::vector<uint8_t> EncodeGif(const std::vector<const Image*>& frames,
         *error = "GIF encoding failed: no frames";
         return out;
     }
+    if (options.loop < 0 || options.loop > MAX_GIF_LOOP || options.holdMs < 0 ||
+        options.holdMs > MAX_GIF_HOLD_MS) {
+        *error = "GIF encoding failed: loop or hold out of range";
+        return out;
+    }
     const std::vector<GifImage> images = GifSchedule(times, times.back() + lastMs + options.holdMs);
     std::vector<const Image*> shown;
     for (const GifImage& image : images) {
         shown.push_back(frames[image.frame]);
     }
     const Palette palette = Palette::Build(shown);
-    GifStream stream(&out);
-    bool ok = stream.gif != nullptr &&
-              WriteScreen(stream, frames[0]->width, frames[0]->height, palette, options.loop);
     const int width = frames[0]->width;
     const int height = frames[0]->height;
+    GifStream stream(&out);
+    bool ok = stream.gif != nullptr && WriteScreen(stream, width, height, palette, options.loop);
     std::vector<uint8_t> before;
     std::vector<uint8_t> now((size_t)width * (size_t)height);
     for (size_t i = 0; ok && i < images.size(); ++i) {
