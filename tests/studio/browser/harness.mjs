@@ -127,6 +127,13 @@ export async function waitForFrames(page, count) {
   await page.waitForFunction((n) => window.studio.framesShown > n, {}, count);
 }
 
+// Waits until every request of the page is answered and the picture of
+// its latest settings is on screen; resolves to that picture.
+export async function waitForIdle(page, selector = '#view-b') {
+  await page.waitForFunction(() => window.studio.idle());
+  return canvasPixels(page, selector);
+}
+
 // Waits until the page's transport is paused and shows exactly `age`.
 export async function waitForAge(page, age) {
   await page.waitForFunction((a) => document.getElementById('stat-age').textContent === String(a) &&

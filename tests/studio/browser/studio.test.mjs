@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {
   TIMEOUT_MS, makeWorkspace, startServer, launchBrowser, openStudio, canvasPixels, waitForPicture,
-  waitForAge, waitForFrames, countOff, readPng, compare, runPreview, api, childPids,
+  waitForAge, waitForFrames, waitForIdle, countOff, readPng, compare, runPreview, api, childPids,
 } from './harness.mjs';
 
 const BACKGROUND = [0x14, 0x14, 0x18];
@@ -202,13 +202,14 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await page.mouse.down();
     await page.mouse.move(cx + 60, cy + 40, { steps: 6 });
     await page.mouse.up();
-    const orbited = await waitForPicture(page, '#view-b', first);
+    const orbited = await waitForIdle(page);
+    assert.ok(!orbited.pixels.equals(first.pixels), 'the picture turned');
     const camera = (await state(page)).view.camera;
     assert.notDeepEqual(camera.position, [0, 30, 140], 'the camera moved');
     assert.deepEqual(camera.target, [0, 5, 0], 'around its target');
 
     await page.mouse.wheel({ deltaY: -400 });
-    const zoomed = await waitForPicture(page, '#view-b', orbited);
+    const zoomed = await waitForPicture(page, '#view-b', orbited).then(() => waitForIdle(page));
     assert.ok(countOff(zoomed, BACKGROUND) > countOff(orbited, BACKGROUND), 'closer, the explosion covers more');
 
     await page.click('#camera-reset');

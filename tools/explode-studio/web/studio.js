@@ -236,6 +236,11 @@ function showView(view) {
 // View changes (both sides at once, on the server): like parameter writes,
 // one request at a time and the latest of each field wins.
 let viewPending = null, viewBusy = false;
+
+// Nothing is on its way: every write answered and the picture of the
+// latest settings on screen (the browser tests wait for this).
+studio.idle = () => !sender.busy && sender.pending.size === 0 && !viewBusy && !viewPending &&
+  !player.stale && !player.inFlight;
 async function sendView(change) {
   viewPending = mergeView(viewPending || {}, change);
   if (viewBusy) return;
