@@ -23,6 +23,11 @@ echo "animation:     $dir/fireball.gif"
     -r 160x160 --cells 6 -o "$dir/fireball-variants.png" --no-gif >/dev/null
 echo "variants:      $dir/fireball-variants.png"
 
+# The fireball as a flipbook of 16 frames, with its JSON beside it.
+"$tool" "$root/examples/fireball.txt" --flipbook "$dir/fireball-flipbook.png" \
+    --flipbook-frames 16 --flipbook-cell 64 --no-sheet --no-gif >/dev/null
+echo "flipbook:      $dir/fireball-flipbook.png"
+
 # A model of three arrows (X one head, Y two, Z three) on an event with the
 # preview's identity axes, seen from up and to the right of it: the effect
 # turns model X onto the event's row 1 (up), Y onto row 2 (towards the
