@@ -1,6 +1,8 @@
 // Speed of the preview: an example effect run at 256x256 for 60 frames and
 // turned into its contact sheet and GIF, and the GIF alone, the same scene
-// the tests and the tool use. One core: the renderer draws on the calling thread alone.
+// the tests and the tool use, and a loaded session showing a changed value
+// as a new 512x512 frame. One core unless a row says so: the renderer draws
+// on the calling thread alone.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +11,7 @@
 #include "tools/explode-preview/GifFile.h"
 #include "tools/explode-preview/PreviewOutputs.h"
 #include "tools/explode-preview/PreviewRun.h"
+#include "tools/explode-preview/PreviewSession.h"
 
 namespace {
 
@@ -76,6 +79,33 @@ void BM_GifEncode(benchmark::State& state, const char* example) {
     state.counters["gif_bytes"] = (double)bytes;
 }
 
+// What the studio does when a value changes: write it, restart the run
+// and draw the frame at an age (600 ms, 36 undrawn frames at 60 fps first),
+// 512 x 512 with ten scattered events. `threads` 0: every core.
+void BM_PreviewChangeValueFrameAt(benchmark::State& state, const char* example, int threads) {
+    preview::PreviewSettings settings = ExampleSettings(example);
+    settings.width = 512;
+    settings.height = 512;
+    settings.events = 10;
+    settings.layout = preview::EventLayout::Scatter;
+    settings.threads = threads;
+    preview::PreviewSession session(settings.modulePath);
+    session.Configure(settings);
+    const char* const sizes[] = {"2.0", "2.4"};
+    size_t draws = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        session.SetParam("size", sizes[turn]);
+        turn ^= 1;
+        session.Restart();
+        preview::PreviewFrame frame;
+        session.FrameAt(600, &frame);
+        draws = frame.draws.size();
+        benchmark::DoNotOptimize(frame.picture.pixels.data());
+    }
+    state.counters["draws"] = (double)draws;
+}
+
 // Every example but the flash lives long enough for 60 frames.
 BENCHMARK_CAPTURE(BM_PreviewRun, fireball, "fireball")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PreviewRun, smoke, "smoke")->Unit(benchmark::kMillisecond);
@@ -84,5 +114,10 @@ BENCHMARK_CAPTURE(BM_PreviewRun, debris, "debris")->Unit(benchmark::kMillisecond
 BENCHMARK_CAPTURE(BM_PreviewWithOutputs, fireball, "fireball")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PreviewWithOutputs, smoke, "smoke")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_GifEncode, smoke, "smoke")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PreviewChangeValueFrameAt, fireball, "fireball", 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PreviewChangeValueFrameAt, smoke, "smoke", 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PreviewChangeValueFrameAt, smoke_every_core, "smoke", 0)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
