@@ -1,7 +1,7 @@
 // The renderer's frame: draws are queued (models as screen triangles,
 // sprites as jobs) while the frame runs, and at its end the sprites are
 // sorted, every draw is listed under the bands of rows it touches, and the
-// bands are filled in parallel: cleared, models, sprites, packed.
+// bands are filled in parallel: cleared, models, scene lines, sprites, packed.
 #include "render/Renderer.h"
 
 #include <float.h>
@@ -177,6 +177,13 @@ bool Renderer::PrepareBands() {
                 setups_.push_back(setup);
             }
         }
+        lines_.clear();
+        for (const SceneLine& line : sceneLines_) {
+            ScreenLine setup;
+            if (SetUpLine(view_, width_, height_, line, &setup)) {
+                lines_.push_back(setup);
+            }
+        }
         const int bands = BandCount(height_);
         // A band's cost, roughly: the widths of the draws over it, a model's
         // pixel counted twice a sprite's.
@@ -197,6 +204,14 @@ bool Renderer::PrepareBands() {
                 *cost = std::min(2.0f * setups_[i].reach, static_cast<float>(width_));
             },
             &spriteStart_, &spriteItems_, &bandCost_);
+        ListByBand(
+            lines_.size(), bands,
+            [this](size_t i, int* first, int* last, float* cost) {
+                *first = lines_[i].y0Row;
+                *last = lines_[i].y1Row;
+                *cost = 1.0f;
+            },
+            &lineStart_, &lineItems_, &bandCost_);
         // The dearest bands go first, so the last to finish are cheap ones.
         bandOrder_.resize(static_cast<size_t>(bands));
         for (int b = 0; b < bands; ++b) {
@@ -271,6 +286,9 @@ void Renderer::FillBand(int b, int slot) {
     for (uint32_t k = triangleStart_[index]; k < triangleStart_[index + 1]; ++k) {
         stats.trianglePixels += FillTriangle(target, triangles_[triangleItems_[k]], rowDepth);
     }
+    for (uint32_t k = lineStart_[index]; k < lineStart_[index + 1]; ++k) {
+        FillLine(target, lines_[lineItems_[k]]);
+    }
     for (uint32_t k = spriteStart_[index]; k < spriteStart_[index + 1]; ++k) {
         stats.spritePixels += FillSprite(target, setups_[spriteItems_[k]], rowDepth, fill_);
     }
@@ -319,6 +337,7 @@ void Renderer::Reset() {
     background_ = DEFAULT_BACKGROUND;
     fill_ = SpriteFill::TEXTURED;
     straightAlpha_ = false;
+    sceneLines_.clear();
     textures_ = ShaderTextureCache();
     SetTarget(0, 0);
     stats_ = FrameStats();

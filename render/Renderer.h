@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/Camera.h"
+#include "render/LineRaster.h"
 #include "render/Mesh.h"
 #include "render/MeshRaster.h"
 #include "render/Model.h"
@@ -58,6 +59,9 @@ public:
     // the picture.
     void SetStraightAlpha(bool straight) { straightAlpha_ = straight; }
     bool StraightAlpha() const { return straightAlpha_; }
+    // Lines drawn in every picture until replaced: after the models and
+    // depth-tested against them, under the sprites; none by default.
+    void SetSceneLines(const std::vector<SceneLine>& lines) { sceneLines_ = lines; }
 
     // Starts a picture. The camera and background in force now are the
     // picture's; draws outside a picture are ignored.
@@ -91,8 +95,8 @@ public:
     float PixelsPerUnit(float depth) const;
 
     // Camera back to the default, target 0 x 0, background opaque black,
-    // textured sprites, colour packed as blended, baked textures dropped;
-    // the threads stay.
+    // textured sprites, colour packed as blended, no scene lines, baked
+    // textures dropped; the threads stay.
     void Reset();
 
 private:
@@ -108,6 +112,7 @@ private:
     uint32_t background_;
     SpriteFill fill_ = SpriteFill::TEXTURED;
     bool straightAlpha_ = false;
+    std::vector<SceneLine> sceneLines_;
     std::vector<uint32_t> finished_;  // the last finished picture
     FrameStats stats_;
 
@@ -123,9 +128,11 @@ private:
     Mesh pose_;
     MeshScratch meshScratch_;
     std::vector<SpriteSetup> setups_;
+    std::vector<ScreenLine> lines_;
     // Draws by band: band b's are items[start[b]] .. items[start[b + 1] - 1].
     std::vector<uint32_t> triangleStart_, triangleItems_;
     std::vector<uint32_t> spriteStart_, spriteItems_;
+    std::vector<uint32_t> lineStart_, lineItems_;
     std::vector<FrameStats> bandStats_;
     std::vector<float> bandCost_;
     std::vector<int> bandOrder_;  // bands in the order the threads take them

@@ -65,6 +65,10 @@ int RenderThreads() {
     return Host().Threads();
 }
 
+void RenderSetSceneLines(const std::vector<SceneLine>& lines) {
+    Host().SetSceneLines(lines);
+}
+
 void RenderBeginFrame() {
     Host().BeginFrame();
 }

@@ -12,6 +12,7 @@
 
 #include "RefHostApi.h"
 #include "render/Camera.h"
+#include "render/LineRaster.h"
 
 namespace ref {
 
@@ -53,6 +54,10 @@ REFRENDER_API const std::vector<uint32_t>& RenderPixels();
 REFRENDER_API bool RenderProject(const float world[3], float* x, float* y, float* depth);
 // Pixels covered by one world unit at a view depth, at the screen centre.
 REFRENDER_API float RenderPixelsPerUnit(float depth);
+// Lines drawn in every picture (a ground grid, say) until replaced: depth-
+// tested against the models, under the sprites; RenderReset clears them.
+using SceneLine = render::SceneLine;
+REFRENDER_API void RenderSetSceneLines(const std::vector<SceneLine>& lines);
 // Names of the built-in procedural shaders and models, matched without
 // regard to case. A shader of any other name draws like "white"; a model of
 // a name ending in ".obj" is read from that Wavefront file, and any other

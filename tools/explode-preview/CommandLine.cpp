@@ -77,6 +77,11 @@ struct Texts {
     bool noSheet = false;
     bool noGif = false;
     ComparisonRequest comparison;
+    std::string at;
+    std::string schedule;
+    int everyMs = 0;
+    bool frameAll = false;
+    bool noFrameAll = false;
 };
 
 void AddOptions(CLI::App& app, PreviewSettings& settings, OutputOptions& outputs, Texts& texts) {
@@ -100,9 +105,20 @@ void AddOptions(CLI::App& app, PreviewSettings& settings, OutputOptions& outputs
     app.add_option("--fps", settings.fps, "Frames per second; a frame lasts 1000/fps whole ms")
         ->capture_default_str();
     app.add_option("--length", settings.lengthMs,
-                   "Run length in ms; 0: until every explosion is gone (at most " +
-                       std::to_string(MAX_LENGTH_MS) + ")")
+                   "Run length in ms: at most this long, or exactly with --every or --schedule; "
+                   "0: until every explosion is gone (at most " +
+                       std::to_string(MAX_LENGTH_MS) + " ms after the last event)")
         ->capture_default_str();
+    app.add_option("--at", texts.at,
+                   "Contact sheet cells at these ages, each the last frame not after it; one age "
+                   "and --no-gif: the sheet is that frame alone")
+        ->type_name("MS[,MS...]");
+    app.add_option("--every", texts.everyMs,
+                   "Raise the events (-n, 2 or more) one after another this many ms apart")
+        ->type_name("MS");
+    app.add_option("--schedule", texts.schedule,
+                   "Raise one event at each of these times, in order (sets -n)")
+        ->type_name("MS,MS,...");
     app.add_option("--camera", texts.camera, "Camera position")
         ->type_name("X,Y,Z")
         ->capture_default_str();
@@ -111,6 +127,12 @@ void AddOptions(CLI::App& app, PreviewSettings& settings, OutputOptions& outputs
         ->capture_default_str();
     app.add_option("--fov", settings.camera.fovDegrees, "Vertical field of view in degrees")
         ->capture_default_str();
+    app.add_flag("--frame-all", texts.frameAll,
+                 "Move the camera back until every event and all its explosions draw is in view "
+                 "(the default for more than one event without --camera, --target or --fov)");
+    app.add_flag("--no-frame-all", texts.noFrameAll, "Keep the camera where it is");
+    app.add_flag("--grid", settings.grid,
+                 "Draw a ground grid on y = 0, its spacing written in a corner");
     app.add_option("--background", texts.background, "Background colour, hex RRGGBB or AARRGGBB")
         ->type_name("COLOR")
         ->capture_default_str();
@@ -181,8 +203,44 @@ void AddOptions(CLI::App& app, PreviewSettings& settings, OutputOptions& outputs
         ->capture_default_str();
 }
 
+// The events' times from --every or --schedule; the event count of a schedule.
+void CompleteSchedule(const CLI::App& app, const Texts& texts, PreviewSettings& settings) {
+    const bool every = app.count("--every") > 0;
+    const bool schedule = app.count("--schedule") > 0;
+    if (every && schedule) {
+        throw InputError("--every and --schedule both set the events' times; give one");
+    }
+    if (every) {
+        if (texts.everyMs < 1) {
+            throw InputError("--every " + std::to_string(texts.everyMs) +
+                             ": expected 1 ms or more");
+        }
+        if (settings.events < 2) {
+            throw InputError("--every needs two events or more (-n)");
+        }
+        if ((long long)(settings.events - 1) * texts.everyMs > MAX_SCHEDULE_MS) {
+            throw InputError("--every " + std::to_string(texts.everyMs) + " with " +
+                             std::to_string(settings.events) + " events ends after " +
+                             std::to_string(MAX_SCHEDULE_MS) + " ms");
+        }
+        for (int i = 0; i < settings.events; ++i) {
+            settings.scheduleMs.push_back(i * texts.everyMs);
+        }
+    }
+    if (schedule) {
+        settings.scheduleMs = ParseTimes("--schedule", texts.schedule);
+        const int count = (int)settings.scheduleMs.size();
+        if (app.count("--events") > 0 && settings.events != count) {
+            throw InputError("--schedule has " + std::to_string(count) + " times for -n " +
+                             std::to_string(settings.events) + " events");
+        }
+        settings.events = count;
+    }
+}
+
 // Parses the text options and fills in the defaults that depend on others.
-void Complete(const Texts& texts, PreviewSettings& settings, OutputOptions& outputs) {
+void Complete(const CLI::App& app, const Texts& texts, PreviewSettings& settings,
+              OutputOptions& outputs) {
     ParseResolution("--resolution", texts.resolution, &settings.width, &settings.height);
     ParsePoint("--camera", texts.camera, settings.camera.position);
     ParsePoint("--target", texts.target, settings.camera.target);
@@ -195,6 +253,17 @@ void Complete(const Texts& texts, PreviewSettings& settings, OutputOptions& outp
     } else {
         throw InputError("--layout " + texts.layout + ": expected row or scatter");
     }
+    if (!texts.at.empty()) {
+        outputs.atMs = ParseTimes("--at", texts.at);
+    }
+    CompleteSchedule(app, texts, settings);
+    if (texts.frameAll && texts.noFrameAll) {
+        throw InputError("--frame-all and --no-frame-all contradict each other");
+    }
+    const bool cameraGiven =
+        app.count("--camera") > 0 || app.count("--target") > 0 || app.count("--fov") > 0;
+    settings.frameAll =
+        texts.frameAll || (!texts.noFrameAll && !cameraGiven && settings.events > 1);
     if (settings.modulePath.empty()) {
         settings.modulePath = DefaultModulePath();
     }
@@ -281,6 +350,10 @@ Rendered Render(const Job& job, const ProgressFunction& progress,
         } else {
             preview = RunPreview(job.settings, progress);
             Warn(preview.warnings, "");
+            for (int age : job.outputs.atMs) {
+                const PreviewFrame& frame = preview.frames[FrameAtAge(preview, age)];
+                fprintf(stderr, "%s: --at %d ms: the frame at %d ms\n", PROGRAM, age, frame.timeMs);
+            }
             runs.push_back(&preview);
             frames = preview.frames.size();
             files = EncodeOutputs(preview, job.outputs,
@@ -432,9 +505,15 @@ int RunCommandLine(int argc, char** argv) {
     }
 
     try {
-        Complete(texts, settings, outputs);
+        Complete(app, texts, settings, outputs);
         CheckSettings(settings);
         job.request = texts.comparison;
+        if (!outputs.atMs.empty() &&
+            (!job.request.variants.empty() || !job.request.compared.empty())) {
+            throw InputError(
+                "--at picks frames of one run; it does not go with --variant or "
+                "--compare");
+        }
         for (const std::string& variant : job.request.variants) {
             SplitVariant(variant);
         }

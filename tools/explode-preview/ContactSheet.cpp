@@ -49,7 +49,11 @@ std::vector<size_t> SheetFrames(size_t frameCount, int cells) {
 }
 
 Image DrawContactSheet(const Preview& preview, const Curves& curves, int cells, int columns) {
-    std::vector<size_t> shown = SheetFrames(preview.frames.size(), cells);
+    return DrawContactSheet(preview, curves, SheetFrames(preview.frames.size(), cells), columns);
+}
+
+Image DrawContactSheet(const Preview& preview, const Curves& curves,
+                       const std::vector<size_t>& shown, int columns) {
     const Image& first = preview.frames.front().picture;
     const int cellWidth = first.width;
     const int cellHeight = first.height;

@@ -29,6 +29,9 @@ void DrawSheetCell(Image& sheet, const Image& picture, int timeMs, int x, int y,
 
 // `curves` from SampleCurves with the preview's settings.
 Image DrawContactSheet(const Preview& preview, const Curves& curves, int cells, int columns);
+// The sheet of the frames `shown` (indices into the preview's frames), in that order.
+Image DrawContactSheet(const Preview& preview, const Curves& curves,
+                       const std::vector<size_t>& shown, int columns);
 
 }  // namespace preview
 

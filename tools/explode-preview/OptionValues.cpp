@@ -51,6 +51,25 @@ void ParsePoint(const std::string& option, const std::string& text, float out[3]
     }
 }
 
+std::vector<int> ParseTimes(const std::string& option, const std::string& text) {
+    std::vector<int> times;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = text.find(',', start);
+        const std::string piece =
+            text.substr(start, comma == std::string::npos ? comma : comma - start);
+        int value = 0;
+        if (!ParseWhole(piece, &value) || value < 0) {
+            Fail(option, text, "times in whole milliseconds, 0 or more, separated by commas");
+        }
+        times.push_back(value);
+        if (comma == std::string::npos) {
+            return times;
+        }
+        start = comma + 1;
+    }
+}
+
 uint32_t ParseHexColor(const std::string& option, const std::string& text) {
     std::string digits = text;
     if (digits.compare(0, 1, "#") == 0) {

@@ -249,6 +249,11 @@ OutputRuns RunForOutputs(const PreviewSettings& settings, const ComparisonReques
 OutputFiles EncodeOutputs(const Preview& preview, const OutputOptions& options,
                           const OutputRuns& runs) {
     CheckOutputOptions(options);
+    // Ages are checked with or without a sheet: an age after the run is a mistake either way.
+    std::vector<size_t> shown;
+    for (int age : options.atMs) {
+        shown.push_back(FrameAtAge(preview, age));
+    }
     std::vector<const Image*> pictures;
     for (const PreviewFrame& frame : preview.frames) {
         pictures.push_back(&frame.picture);
@@ -256,7 +261,12 @@ OutputFiles EncodeOutputs(const Preview& preview, const OutputOptions& options,
     return Encode(
         preview.frames, pictures, preview.frameMs, options, runs,
         [&]() {
-            return DrawContactSheet(preview, CurvesOf(runs, 0), options.cells, options.columns);
+            if (shown.empty()) {
+                return DrawContactSheet(preview, CurvesOf(runs, 0), options.cells, options.columns);
+            }
+            return shown.size() == 1 && options.gifPath.empty()
+                       ? preview.frames[shown[0]].picture
+                       : DrawContactSheet(preview, CurvesOf(runs, 0), shown, options.columns);
         },
         [&]() { return FormatTrace(preview); });
 }

@@ -29,6 +29,9 @@ struct OutputOptions {
     std::string flipbookPath;                  // flipbook PNG, its JSON beside it; empty: none
     int flipbookCell = DEFAULT_FLIPBOOK_CELL;  // cell side in pixels, a power of two
     int flipbookFrames = 0;                    // frames in the flipbook; 0: all
+    // Ages of the sheet's cells, ms, in place of `cells`; one age and no
+    // GIF: the sheet is that frame's picture alone.
+    std::vector<int> atMs;
 };
 
 // What the outputs need from runs of their own: the timelines' curves for
@@ -72,7 +75,8 @@ OutputRuns RunForOutputs(const PreviewSettings& settings, const Preview& preview
 OutputRuns RunForOutputs(const PreviewSettings& settings, const ComparisonRequest& request,
                          const Comparison& comparison, const OutputOptions& options);
 
-// Checks the options, then encodes; std::runtime_error when an encoder fails.
+// Checks the options, then encodes; std::runtime_error when an encoder
+// fails, InputError for an age after the run.
 OutputFiles EncodeOutputs(const Preview& preview, const OutputOptions& options,
                           const OutputRuns& runs);
 // The same for a comparison: its sheet, the GIF and the frames with the

@@ -103,4 +103,17 @@ Preview RunPreview(const PreviewSettings& settings, const ProgressFunction& prog
     return preview;
 }
 
+size_t FrameAtAge(const Preview& preview, int ageMs) {
+    if (ageMs < 0) {
+        throw InputError("--at " + std::to_string(ageMs) + " ms is negative");
+    }
+    const size_t index = preview.frameMs > 0 ? (size_t)(ageMs / preview.frameMs) : 0;
+    if (preview.frames.empty() || index >= preview.frames.size()) {
+        const int last = preview.frames.empty() ? 0 : preview.frames.back().timeMs;
+        throw InputError("--at " + std::to_string(ageMs) + " ms is after the run, whose last " +
+                         "frame is at " + std::to_string(last) + " ms");
+    }
+    return index;
+}
+
 }  // namespace preview

@@ -4,6 +4,7 @@
 #ifndef PREVIEW_RUN_H
 #define PREVIEW_RUN_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <functional>
@@ -71,6 +72,11 @@ void CheckFrameBytes(double bytes);
 // a session is open (std::logic_error). Throws InputError for settings,
 // files, values or a module that cannot be used; nothing has been drawn by then.
 Preview RunPreview(const PreviewSettings& settings, const ProgressFunction& progress = nullptr);
+
+// Index of the frame the preview shows at `ageMs`: the last one whose time
+// is not after it, so with frames of F ms the frame at floor(age / F) * F.
+// InputError when the run has ended by then or the age is negative.
+size_t FrameAtAge(const Preview& preview, int ageMs);
 
 }  // namespace preview
 

@@ -14,6 +14,7 @@
 #include "host/reference/RefHost.h"
 #include "render/Camera.h"
 #include "tools/explode-preview/EffectChecks.h"
+#include "tools/explode-preview/GroundGrid.h"
 #include "tools/hostkit/EffectFile.h"
 
 namespace preview {
@@ -312,6 +313,22 @@ void PreviewSession::Restart() {
         ref::RenderSetTarget(settings_.width, settings_.height);
     }
     ResetRun(camera);
+    GroundGrid grid;
+    // A transparent picture is the effect alone, to be laid over others.
+    if (settings_.grid && !settings_.transparent) {
+        grid = MakeGroundGrid(camera_, settings_.width, settings_.height, settings_.background);
+    }
+    ref::RenderSetSceneLines(grid.lines);
+    gridLabel_ = grid.label;
+}
+
+void PreviewSession::Capture(int timeMs, PreviewFrame* frame) const {
+    frame->timeMs = timeMs;
+    frame->picture = CapturePicture(settings_);
+    if (!gridLabel_.empty()) {
+        DrawGridLabel(frame->picture, gridLabel_);
+    }
+    frame->draws = CaptureDraws(makers_);
 }
 
 bool PreviewSession::Pending() const {
@@ -388,9 +405,7 @@ bool PreviewSession::StepRun(bool render, PreviewFrame* frame) {
     currentInRun_ = true;
     ended_ = gone || timeMs + frameMs_ > RunLimitMs(settings_);
     if (frame != nullptr) {
-        frame->timeMs = timeMs;
-        frame->picture = CapturePicture(settings_);
-        frame->draws = CaptureDraws(makers_);
+        Capture(timeMs, frame);
     }
     return true;
 }
@@ -408,9 +423,9 @@ bool PreviewSession::FrameAt(int ageMs, PreviewFrame* frame) {
         ref::SpriteDrawsClear();
         ref::ModelDrawsClear();
         ref::WorldRender();
-        frame->timeMs = current_ * frameMs_;
-        frame->picture = CapturePicture(settings_);
-        frame->draws = CaptureDraws(makers_);
+        if (frame != nullptr) {
+            Capture(current_ * frameMs_, frame);
+        }
         return true;
     }
     while (current_ < index - 1) {

@@ -86,6 +86,7 @@ private:
     void CloseClass();
     void ResetRun(const ref::Camera& camera);
     bool StepRun(bool render, PreviewFrame* frame);
+    void Capture(int timeMs, PreviewFrame* frame) const;
     void RaiseDue(int timeMs);
     bool Pending() const;
     ref::Camera FramingCamera();
@@ -100,6 +101,7 @@ private:
     bool configured_ = false;
     PreviewSettings settings_;
     ref::Camera camera_;
+    std::string gridLabel_;  // empty without a grid
     int frameMs_ = 33;
     bool started_ = false;
     bool ended_ = false;

@@ -61,6 +61,9 @@ struct PreviewSettings {
     // Pictures over transparent black, straight (not premultiplied) colour
     // with the coverage as alpha, as a flipbook needs; `background` unused.
     bool transparent = false;
+    // A ground grid on y = 0 under the effect, its spacing labelled; not on
+    // transparent pictures.
+    bool grid = false;
 
     static ref::Camera DefaultCamera() {
         ref::Camera camera;
