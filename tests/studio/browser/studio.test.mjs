@@ -220,21 +220,28 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     const page = await open();
     const { frameMs, view } = await state(page);
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'studio-frames-'));
+    const args = [path.join(workspace, 'fireball.txt'), '-r', `${view.width}x${view.height}`, '--fps', String(view.fps),
+      '--background', view.background, '--camera', view.camera.position.join(','),
+      '--target', view.camera.target.join(','), '--fov', String(view.camera.fov)];
+    // One frame of an age with --at where the preview has it (it picks the
+    // frame itself); else the run's frame of that age among all of them.
+    const withAt = runPreview(['--help']).includes('--at ');
     try {
-      runPreview([path.join(workspace, 'fireball.txt'), '-r', `${view.width}x${view.height}`, '--fps', String(view.fps),
-        '--background', view.background, '--camera', view.camera.position.join(','),
-        '--target', view.camera.target.join(','), '--fov', String(view.camera.fov),
-        '--frames', dir, '--no-sheet', '--no-gif']);
+      runPreview([...args, '--frames', dir, '--no-sheet', '--no-gif']);
       const frames = fs.readdirSync(dir).filter((f) => /^frame-\d+\.png$/.test(f)).sort();
       assert.ok(frames.length > 10);
+      const expectedAt = (age, index) => {
+        if (!withAt) return readPng(path.join(dir, frames[index]));
+        const file = path.join(dir, `at-${age}.png`);
+        runPreview([...args, '--at', String(age), '--no-gif', '-o', file]);
+        return readPng(file);
+      };
       // Ages at the start, in the middle, off a frame's start and at the last frame.
       const last = (frames.length - 1) * frameMs;
       for (const age of [0, 5 * frameMs, 10 * frameMs + frameMs - 1, last]) {
         const index = Math.floor(age / frameMs);
         assert.equal(await pauseAt(page, age), index * frameMs);
-        const shown = await canvasPixels(page, '#view-b');
-        const expected = readPng(path.join(dir, frames[index]));
-        const diff = compare(shown, expected);
+        const diff = compare(await canvasPixels(page, '#view-b'), expectedAt(age, index));
         assert.equal(diff.off, 0, `age ${age} ms (frame ${index}): ${diff.off} pixels differ, by up to ${diff.maxStep}`);
       }
     } finally {
