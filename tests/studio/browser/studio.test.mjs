@@ -133,6 +133,33 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.ok((await waitForPicture(page, '#view-b', before)).pixels.equals(bigger.pixels), 'redo shows the new one');
   });
 
+  test('each kind of control writes the parameter\'s text form', async () => {
+    const page = await open();
+    const row = (name) => `.param[data-name="${name}"]`;
+    const cases = [
+      { name: 'duration', act: () => typeInto(page, `${row('duration')} input.value`, '900'), text: '900' },
+      { name: 'grow_from', act: () => typeInto(page, `${row('grow_from')} input.value`, '.5'), text: '0.50000' },
+      { name: 'color', act: () => typeInto(page, `${row('color')} input.value`, '128 255 0 0'), text: '128 255 0 0' },
+      {
+        name: 'color',
+        act: async () => { await page.focus(`${row('color')} input[type="range"]`); await page.keyboard.press('End'); },
+        text: '255 255 0 0',
+      },
+      { name: 'sprite', act: () => page.click(`${row('sprite')} input[role="switch"]`), text: '0' },
+      { name: 'shader', act: () => typeInto(page, `${row('shader')} input.text`, 'smoke'), text: 'smoke' },
+    ];
+    for (const { name, act, text } of cases) {
+      await act();
+      await page.waitForFunction((n, t) => window.studio.state.params.find((p) => p.name === n).text === t, {}, name, text);
+    }
+    // The colour's picker and alpha show the text's bytes.
+    assert.deepEqual(await page.$$eval(`${row('color')} input`, (inputs) => inputs.map((i) => i.value)),
+      ['#ff0000', '255', '255 255 0 0']);
+    // The text field offers the renderer's names.
+    const offered = await page.$eval(`${row('shader')} input.text`, (i) => [...i.list.options].map((o) => o.value));
+    assert.ok(offered.includes('fireball') && offered.includes('smoke'), offered.join());
+  });
+
   test('the preview\'s warnings beside the view follow the values', async () => {
     const page = await open();
     const warnings = () => page.$$eval('#warnings li', (items) => items.map((li) => li.textContent));

@@ -45,7 +45,7 @@ function rangeOf(param) {
 }
 
 // "alpha red green blue" bytes <-> #rrggbb and alpha.
-export function parseColor(text) {
+function parseColor(text) {
   const parts = String(text).trim().split(/\s+/).map(Number);
   if (parts.length !== 4 || parts.some((v) => !Number.isInteger(v) || v < 0 || v > 255)) return null;
   const [a, r, g, b] = parts;
