@@ -57,9 +57,14 @@ Image DrawComparisonSheet(const Comparison& comparison, const std::vector<Curves
     const int gridHeight = gridTop + (int)shown.size() * (cellHeight + gap);
 
     const int timelineWidth = std::max(gridWidth - 2 * gap, 120 * scale);
+    // One time axis for all, so their lengths compare at a glance.
+    int spanMs = 0;
+    for (const Curves& column : curves) {
+        spanMs = std::max(spanMs, column.samples.empty() ? 0 : column.samples.back().timeMs);
+    }
     std::vector<Image> timelines;
     for (const Curves& column : curves) {
-        timelines.push_back(DrawTimeline(column, timelineWidth, scale));
+        timelines.push_back(DrawTimeline(column, timelineWidth, scale, spanMs));
     }
     int height = gridHeight;
     for (const Image& timeline : timelines) {

@@ -84,7 +84,7 @@ int TimeStep(int spanMs, int most) {
     }
 }
 
-Image DrawTimeline(const Curves& curves, int width, int scale) {
+Image DrawTimeline(const Curves& curves, int width, int scale, int spanMs) {
     const std::vector<CurveSample>& samples = curves.samples;
     const bool sprite = !curves.model;
     const int margin = 4 * scale;
@@ -97,7 +97,7 @@ Image DrawTimeline(const Curves& curves, int width, int scale) {
                        (sprite ? stripHeight + margin : 0) + tick + lineHeight + margin;
     Image image(width, height, PANEL);
 
-    const int endMs = samples.empty() ? 0 : samples.back().timeMs;
+    const int endMs = std::max(samples.empty() ? 0 : samples.back().timeMs, spanMs);
     float largest = 0.0f;
     for (const CurveSample& sample : samples) {
         if (isfinite(sample.size)) {
@@ -204,7 +204,8 @@ Image DrawTimeline(const Curves& curves, int width, int scale) {
             while (next + 1 < samples.size() && samples[next + 1].timeMs <= timeMs) {
                 ++next;
             }
-            if (samples[next].timeMs <= timeMs) {
+            // Past the last drawn millisecond, on an axis shared with a longer run, nothing.
+            if (samples[next].timeMs <= timeMs && timeMs <= samples.back().timeMs) {
                 FillRect(image, plot.left + column, strip.top, 1, stripHeight,
                          samples[next].color | 0xFF000000u);
             }
