@@ -221,6 +221,7 @@ function showView(view) {
   if (typeof view.background === 'string') set('background', `#${view.background.slice(-6).toLowerCase()}`);
   set('background-image', view.backgroundImage ?? '');
   if (view.grid !== undefined) $('grid').checked = !!view.grid;
+  if (view.frameAll !== undefined) $('frame-all').checked = !!view.frameAll;
   const ev = view.events || {};
   set('events', ev.count);
   set('layout', ev.layout);
@@ -262,7 +263,7 @@ async function sendView(change) {
 }
 // A view field this server build does not have ("view.grid: ...") is
 // switched off in the page, with the server's reason as its tooltip.
-const VIEW_CONTROLS = { grid: 'grid', backgroundImage: 'background-image', schedule: 'schedule' };
+const VIEW_CONTROLS = { grid: 'grid', frameAll: 'frame-all', backgroundImage: 'background-image', schedule: 'schedule' };
 function disableMissing(reason) {
   const field = /^view\.(?:events\.)?(\w+)/.exec(reason || '')?.[1];
   const id = VIEW_CONTROLS[field];
@@ -281,6 +282,7 @@ $('resolution').addEventListener('change', () => {
 $('background').addEventListener('input', () => sendView({ background: $('background').value.slice(1).toUpperCase() }));
 $('background-image').addEventListener('change', () => sendView({ backgroundImage: $('background-image').value.trim() || null }));
 $('grid').addEventListener('change', () => sendView({ grid: $('grid').checked }));
+$('frame-all').addEventListener('change', () => sendView({ frameAll: $('frame-all').checked }));
 $('events').addEventListener('change', () => sendView({ events: { count: Number($('events').value) } }));
 $('layout').addEventListener('change', () => sendView({ events: { layout: $('layout').value } }));
 $('seed').addEventListener('change', () => sendView({ events: { seed: Number($('seed').value) } }));
