@@ -1,5 +1,6 @@
 // The GIF quality table of the README: each example at the preview's
-// default settings, and a column of 20 smoke events, encoded as the tool
+// default settings, and a row of 20 smoke events raised 400 ms apart
+// (explode-preview examples/smoke.txt -n 20 --every 400), encoded as the tool
 // does and read back, with the PSNR of what the GIF shows against the true
 // frames and the palette entries it uses.
 #include <math.h>
@@ -20,6 +21,7 @@ struct Scene {
     const char* label;
     const char* example;
     int events;
+    int everyMs;  // between events, which explode-preview then frames all; 0: one event
 };
 
 // Distinct colours over every frame.
@@ -37,9 +39,9 @@ size_t ColorCount(const preview::Preview& run) {
 
 int main() {
     const std::vector<Scene> scenes = {
-        {"debris", "debris", 1}, {"fireball", "fireball", 1},
-        {"flash", "flash", 1},   {"shockwave", "shockwave", 1},
-        {"smoke", "smoke", 1},   {"smoke, 20 events", "smoke", 20},
+        {"debris", "debris", 1, 0}, {"fireball", "fireball", 1, 0},
+        {"flash", "flash", 1, 0},   {"shockwave", "shockwave", 1, 0},
+        {"smoke", "smoke", 1, 0},   {"smoke, 20 events 400 ms apart", "smoke", 20, 400},
     };
     printf("| example | frames | colours in the frames | palette entries used | PSNR | GIF |\n");
     printf("|---|---|---|---|---|---|\n");
@@ -48,10 +50,12 @@ int main() {
             preview::PreviewSettings settings;
             settings.modulePath = KIV_PLUGIN_PATH;
             settings.effectPath = std::string(KIV_EXAMPLES_DIR) + "/" + scene.example + ".txt";
+            // As explode-preview -n N --every MS does it.
             settings.events = scene.events;
-            if (scene.events > 1) {
-                settings.layout = preview::EventLayout::Scatter;
+            for (int i = 0; scene.everyMs > 0 && i < scene.events; ++i) {
+                settings.scheduleMs.push_back(i * scene.everyMs);
             }
+            settings.frameAll = scene.events > 1;
             const preview::Preview run = preview::RunPreview(settings);
             const preview::GifFrames gifFrames = preview::FramesOf(run.frames);
             const std::vector<const preview::Image*>& frames = gifFrames.pictures;
