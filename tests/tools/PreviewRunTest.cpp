@@ -105,3 +105,83 @@ TEST_F(PreviewRun, SheetShowsFramesSpreadFromFirstToLast) {
 }
 
 }  // namespace
+
+namespace {
+
+// The indices of the events drawn in each frame.
+std::vector<std::vector<int>> DrawnEvents(const preview::Preview& run) {
+    std::vector<std::vector<int>> drawn;
+    for (const preview::PreviewFrame& frame : run.frames) {
+        std::vector<int> events;
+        for (const preview::DrawCall& draw : frame.draws) {
+            events.push_back(draw.entity);
+        }
+        drawn.push_back(events);
+    }
+    return drawn;
+}
+
+TEST_F(PreviewRun, ScheduledEventsAreRaisedAtTheirFramesAndDrawnFromAgeZero) {
+    // 50 ms frames, each life drawn at ages 0, 50, 100, 150.
+    preview::PreviewSettings settings = Small({"duration=200", "grow=200", "color=255 9 8 7"});
+    settings.fps = 20;
+    settings.events = 3;
+    // Event 2 at 380 comes with the frame at 400; between 300 and 400 nothing lives.
+    settings.scheduleMs = {0, 100, 380};
+    const preview::Preview run = preview::RunPreview(settings);
+    const std::vector<std::vector<int>> expected = {{0}, {0}, {0, 1}, {0, 1}, {1}, {1},
+                                                    {},  {},  {2},    {2},    {2}, {2}};
+    EXPECT_EQ(DrawnEvents(run), expected);
+    ASSERT_EQ(run.frames.size(), expected.size());
+    EXPECT_EQ(run.frames.back().timeMs, 550);
+    // Each event's first drawing is the first event's at birth, in its own place.
+    const preview::DrawCall& born = run.frames[0].draws[0];
+    for (size_t frame : {2u, 8u}) {
+        const preview::DrawCall& later = run.frames[frame].draws.back();
+        EXPECT_EQ(later.size, born.size) << frame;
+        EXPECT_EQ(later.color, born.color) << frame;
+        EXPECT_NE(later.position[0], born.position[0]) << frame;
+    }
+    EXPECT_TRUE(run.warnings.empty());
+}
+
+struct LengthCase {
+    std::vector<int> scheduleMs;  // empty: all at the start
+    int lengthMs;
+    size_t frames;  // 50 ms each
+    size_t late;    // events after the length, told in a warning
+};
+
+TEST_F(PreviewRun, LengthIsAnUpperBoundAloneAndExactWithASchedule) {
+    const std::vector<LengthCase> cases = {
+        // Without a schedule the run ends when the last drawing is done.
+        {{}, 1000, 4, 0},
+        // With one, it lasts the length: frames 0 to 500, empty ones kept.
+        {{0, 50}, 500, 11, 0},
+        // Events after the length are not raised.
+        {{0, 200, 600, 700}, 300, 7, 2},
+        // Without a length, until the last event's explosion is gone.
+        {{0, 700}, 0, 18, 0},
+    };
+    for (const LengthCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scheduleMs.size()) + " events, length " +
+                     std::to_string(c.lengthMs));
+        preview::PreviewSettings settings = Small({"duration=200"});
+        settings.fps = 20;
+        settings.lengthMs = c.lengthMs;
+        settings.scheduleMs = c.scheduleMs;
+        settings.events = c.scheduleMs.empty() ? 1 : (int)c.scheduleMs.size();
+        const preview::Preview run = preview::RunPreview(settings);
+        EXPECT_EQ(run.frames.size(), c.frames);
+        if (c.late == 0) {
+            EXPECT_TRUE(run.warnings.empty()) << run.warnings[0];
+        } else {
+            ASSERT_EQ(run.warnings.size(), 1u);
+            EXPECT_NE(run.warnings[0].find(std::to_string(c.late) + " of the events"),
+                      std::string::npos)
+                << run.warnings[0];
+        }
+    }
+}
+
+}  // namespace

@@ -350,14 +350,15 @@ Rendered Render(const Job& job, const ProgressFunction& progress,
         } else {
             preview = RunPreview(job.settings, progress);
             Warn(preview.warnings, "");
-            for (int age : job.outputs.atMs) {
-                const PreviewFrame& frame = preview.frames[FrameAtAge(preview, age)];
-                fprintf(stderr, "%s: --at %d ms: the frame at %d ms\n", PROGRAM, age, frame.timeMs);
-            }
             runs.push_back(&preview);
             frames = preview.frames.size();
             files = EncodeOutputs(preview, job.outputs,
                                   RunForOutputs(job.settings, preview, job.outputs));
+            // Told once the ages are known to be in the run.
+            for (int age : job.outputs.atMs) {
+                const PreviewFrame& frame = preview.frames[FrameAtAge(preview, age)];
+                fprintf(stderr, "%s: --at %d ms: the frame at %d ms\n", PROGRAM, age, frame.timeMs);
+            }
         }
         for (const Preview* run : runs) {
             std::string model = ModelFile(*run);
