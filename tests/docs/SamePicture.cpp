@@ -72,9 +72,11 @@ int main(int argc, char** argv) {
         largest = worst > largest ? worst : largest;
     }
     if (differing > 0) {
-        printf("%s and %s: %zu of %zu pixels differ by more than %d (up to %d), the first at %zu,%zu\n",
-               argv[1], argv[2], differing, expected.rgba.size() / 4, TOLERANCE, largest,
-               first % expected.width, first / expected.width);
+        printf(
+            "%s and %s: %zu of %zu pixels differ by more than %d (up to %d), the first at "
+            "%zu,%zu\n",
+            argv[1], argv[2], differing, expected.rgba.size() / 4, TOLERANCE, largest,
+            first % expected.width, first / expected.width);
         return 1;
     }
     return 0;
