@@ -171,6 +171,20 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await page.waitForFunction(() => document.querySelectorAll('#warnings li').length === 0);
   });
 
+  test('the curves beside the view follow the values', async (t) => {
+    // Paused with no replay, the age's line on the curves stays put.
+    const page = await openPaused(open, 200);
+    if (!(await state(page)).curves) {
+      t.skip('this server sends no curves');
+      return;
+    }
+    await page.waitForFunction(() => window.studio.idle());
+    const before = await canvasPixels(page, '#curves');
+    await typeInto(page, '.param[data-name="grow"] input.value', '200');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'grow').text === '200');
+    await waitForPicture(page, '#curves', before);
+  });
+
   test('a slider dragged by the mouse keeps one write in flight and ends on its last value', async () => {
     const page = await openPaused(open, 300);
     // Counted in the page, from each write's fetch to its answer.

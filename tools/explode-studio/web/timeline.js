@@ -29,7 +29,8 @@ const rgbOf = (c) => {
 
 export function drawCurves(canvas, curves, age = null) {
   const ctx = canvas.getContext('2d');
-  const w = canvas.width, h = canvas.height, strip = 12, plot = h - strip - 2;
+  // The legend's line on top, then the plot, then the colour strip.
+  const w = canvas.width, h = canvas.height, strip = 12, top = 16, plot = h - strip - 4;
   ctx.clearRect(0, 0, w, h);
   const samples = samplesOf(curves);
   if (samples.length < 2) {
@@ -43,14 +44,14 @@ export function drawCurves(canvas, curves, age = null) {
   for (const s of samples) {
     const [r, g, b] = rgbOf(s.color);
     ctx.fillStyle = `rgb(${r},${g},${b})`;
-    ctx.fillRect(Math.floor(x(s.age)), plot + 2, Math.ceil(w / samples.length) + 1, strip);
+    ctx.fillRect(Math.floor(x(s.age)), plot + 4, Math.ceil(w / samples.length) + 1, strip);
   }
   const line = (value, style) => {
     ctx.strokeStyle = style;
     ctx.lineWidth = 1.5;
     ctx.beginPath();
     samples.forEach((s, i) => {
-      const y = plot - value(s) * (plot - 2) - 1;
+      const y = plot - value(s) * (plot - top);
       if (i === 0) ctx.moveTo(x(s.age), y); else ctx.lineTo(x(s.age), y);
     });
     ctx.stroke();
@@ -59,11 +60,13 @@ export function drawCurves(canvas, curves, age = null) {
   line((s) => s.alpha / (s.alpha > 1 ? 255 : 1), '#7ec8ff');
   ctx.font = '10px system-ui, sans-serif';
   ctx.fillStyle = '#ff9f43';
-  ctx.fillText('size', 4, 10);
+  ctx.fillText('size', 4, 11);
   ctx.fillStyle = '#7ec8ff';
-  ctx.fillText('alpha', 30, 10);
+  ctx.fillText('alpha', 30, 11);
   ctx.fillStyle = '#aaa';
-  ctx.fillText(`${span} ms`, w - 44, 10);
+  ctx.textAlign = 'right';
+  ctx.fillText(`${first + span} ms`, w - 4, 11);
+  ctx.textAlign = 'left';
   if (age !== null && age >= first && age <= first + span) {
     ctx.strokeStyle = '#fff8';
     ctx.beginPath();
