@@ -1,7 +1,7 @@
 // The loaded preview: a frame asked for at any age, in any order, is the
 // frame a run drawn frame by frame shows at that age, sprites and models,
-// also after a parameter is written or another effect configured; one
-// session per process.
+// also after a parameter is written, another effect configured or the run
+// set otherwise; one session per process.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -90,6 +90,10 @@ TEST_F(PreviewSession, AChangedValueOrEffectShowsAsInAFreshRun) {
     preview::PreviewSettings smoke = Example("smoke", {});
     smoke.layout = preview::EventLayout::Row;
     const preview::Preview smokeRun = preview::RunPreview(smoke);
+    preview::PreviewSettings faster = smoke;
+    faster.fps = 50;
+    faster.seed = 7;
+    const preview::Preview fasterRun = preview::RunPreview(faster);
 
     preview::PreviewSession session(KIV_PLUGIN_PATH);
     session.Configure(fireball);
@@ -106,6 +110,9 @@ TEST_F(PreviewSession, AChangedValueOrEffectShowsAsInAFreshRun) {
     // Another effect in the same session: nothing of the first one stays.
     session.Configure(smoke);
     ExpectFramesOfRun(session, smokeRun);
+    // New run settings take over from the run under way.
+    session.SetRunSettings(faster);
+    ExpectFramesOfRun(session, fasterRun);
 }
 
 TEST_F(PreviewSession, OneSessionAtATimePerProcess) {

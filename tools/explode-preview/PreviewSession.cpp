@@ -258,6 +258,8 @@ void PreviewSession::SetRunSettings(const PreviewSettings& settings) {
     settings_ = settings;
     settings_.modulePath = modulePath;
     frameMs_ = 1000 / settings_.fps;
+    // The run stepped so far was made with the old settings.
+    started_ = false;
 }
 
 hostkit::ParamWrite PreviewSession::SetParam(const std::string& name, const std::string& text) {
