@@ -57,6 +57,9 @@ bool SetUpLine(const View& view, int width, int height, const SceneLine& line, S
     float ax, ay, bx, by;
     ToScreen(view, a, &ax, &ay);
     ToScreen(view, b, &bx, &by);
+    if (!isfinite(ax) || !isfinite(ay) || !isfinite(bx) || !isfinite(by)) {
+        return false;  // beyond the float range on the screen: nothing sensible to draw
+    }
     const float aInv = 1.0f / a[2];
     const float bInv = 1.0f / b[2];
     float t0 = 0.0f;
