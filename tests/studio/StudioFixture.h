@@ -99,6 +99,7 @@ protected:
                    const httplib::Headers& headers = {}) {
         httplib::Client client("127.0.0.1", port_);
         client.set_read_timeout(60, 0);
+        client.set_tcp_nodelay(true);
         httplib::Result result = method == "GET"      ? client.Get(path.c_str(), headers)
                                  : method == "DELETE" ? client.Delete(path.c_str(), headers)
                                  : method == "PUT"

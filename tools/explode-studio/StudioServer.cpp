@@ -144,6 +144,8 @@ StudioServer::StudioServer(StudioOptions options)
     http_ = std::make_unique<httplib::Server>();
     http_->new_task_queue = [] { return new httplib::ThreadPool(HTTP_THREADS); };
     http_->set_payload_max_length(MAX_BODY_BYTES);
+    // Small answers go out at once rather than waiting for an acknowledgement.
+    http_->set_tcp_nodelay(true);
     AddRoutes();
 }
 
