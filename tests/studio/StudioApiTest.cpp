@@ -6,6 +6,7 @@
 
 #include "code/_INCLUDE/kivQObjClass.h"
 #include "tests/studio/StudioFixture.h"
+#include "tools/explode-preview/Curves.h"
 #include "tools/explode-preview/PngFile.h"
 #include "tools/explode-preview/PreviewOutputs.h"
 #include "tools/explode-preview/PreviewSession.h"
@@ -258,7 +259,7 @@ TEST_F(StudioTest, AChangeOnDiskIsShownAndSettledEitherWay) {
     EXPECT_EQ(Post(path + "/reload", {{"take", "neither"}}).status, 400);
 }
 
-TEST_F(StudioTest, ExportsAreThePreviewsFiles) {
+TEST_F(StudioTest, ExportsAndCurvesAreThePreviewsOwn) {
     StartServer();
     const std::string id = NewSession("fireball.txt");
     ASSERT_EQ(Post(SessionPath(id) + "/param", {{"name", "duration"}, {"value", "400"}}).status,
@@ -266,26 +267,41 @@ TEST_F(StudioTest, ExportsAreThePreviewsFiles) {
     // explode-preview fireball.txt --set duration=400 with the session's view.
     const preview::PreviewSettings reference = Reference("fireball.txt", {"duration=400"});
     preview::Preview run = preview::RunPreview(reference);
+    // The curves are the host's samples of the class as edited.
+    preview::Curves curves = preview::SampleCurves(reference);
+    const json shown = Get(SessionPath(id)).body["curves"];
+    ASSERT_EQ(shown["samples"].size(), curves.samples.size());
+    for (size_t i = 0; i < curves.samples.size(); i += 50) {
+        EXPECT_EQ(shown["samples"][i]["timeMs"], curves.samples[i].timeMs);
+        EXPECT_EQ(shown["samples"][i]["size"].get<float>(), curves.samples[i].size);
+        EXPECT_EQ(shown["samples"][i]["color"], curves.samples[i].color);
+    }
     preview::OutputOptions options;
-    options.sheetPath = "sheet.png";
-    options.gifPath = "anim.gif";
-    options.tracePath = "trace.csv";
+    options.sheetPath = "fireball.png";
+    options.gifPath = "fireball.gif";
+    options.tracePath = "fireball.csv";
+    options.flipbookPath = "fireball-flipbook.png";
     preview::OutputFiles files =
         preview::EncodeOutputs(run, options, preview::RunForOutputs(reference, run, options));
-    const char* const kinds[] = {"sheet", "gif", "trace"};
-    const char* const types[] = {"image/png", "image/gif", "text/csv"};
-    for (size_t i = 0; i < 3; ++i) {
-        Answer file = Get(SessionPath(id) + "/export/" + kinds[i]);
-        ASSERT_EQ(file.status, 200) << kinds[i] << ": " << file.bytes;
-        EXPECT_EQ(file.Header("Content-Type"), types[i]);
-        EXPECT_NE(file.Header("Content-Disposition").find("fireball"), std::string::npos);
+    // In the order EncodeOutputs adds them: sheet, GIF, trace, flipbook and its description.
+    const char* const kinds[][2] = {{"sheet", "image/png"},
+                                    {"gif", "image/gif"},
+                                    {"trace", "text/csv"},
+                                    {"flipbook", "image/png"},
+                                    {"flipbook.json", "application/json"}};
+    ASSERT_EQ(files.Paths().size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        Answer file = Get(SessionPath(id) + "/export/" + kinds[i][0]);
+        ASSERT_EQ(file.status, 200) << kinds[i][0] << ": " << file.bytes;
+        EXPECT_EQ(file.Header("Content-Type"), kinds[i][1]);
+        EXPECT_NE(file.Header("Content-Disposition").find(files.Paths()[i]), std::string::npos)
+            << file.Header("Content-Disposition");
         EXPECT_TRUE(file.bytes == std::string(files.Bytes(i).begin(), files.Bytes(i).end()))
-            << kinds[i];
+            << kinds[i][0];
     }
     // The session carries on where it was.
     Answer frame = Get(SessionPath(id) + "/frame?age=99");
     EXPECT_TRUE(frame.bytes == Rgba(run.frames[3].picture));
-    EXPECT_EQ(Get(SessionPath(id) + "/export/flipbook").status, 501);
     EXPECT_EQ(Get(SessionPath(id) + "/export/nothing").status, 404);
 }
 

@@ -128,6 +128,7 @@ void Session::Absorb(Side* side, const json& answer) {
         }
     }
     side->warnings = answer.value("warnings", json::array());
+    side->curves = answer.value("curves", json(nullptr));
     side->runEndMs = answer.value("runEndMs", 0);
     side->frameMs = answer.value("frameMs", 33);
 }
@@ -290,7 +291,7 @@ Reply Session::State() {
         {"params", params},
         {"view", ViewToJson(view_)},
         {"warnings", b_.warnings},
-        {"curves", nullptr},
+        {"curves", b_.curves},
         {"runEndMs", b_.runEndMs},
         {"frameMs", b_.frameMs},
         {"error", failed_ ? json{{"message", failure_}, {"doing", failedDoing_}} : json(nullptr)},
@@ -606,24 +607,25 @@ Reply Session::Reload(const json& body) {
 Reply Session::Export(const std::string& kind) {
     static const char* const TYPES[][3] = {{"sheet", "image/png", ".png"},
                                            {"gif", "image/gif", ".gif"},
-                                           {"trace", "text/csv", ".csv"}};
+                                           {"trace", "text/csv", ".csv"},
+                                           {"flipbook", "image/png", "-flipbook.png"},
+                                           {"flipbook.json", "application/json", "-flipbook.json"}};
     const char* const* type = nullptr;
     for (const auto& candidate : TYPES) {
         type = kind == candidate[0] ? candidate : type;
     }
     if (type == nullptr) {
-        if (kind == "flipbook" || kind == "flipbook.json") {
-            return ErrorReply(501, "export " + kind + ": the flipbook is not in this build");
-        }
         return ErrorReply(404,
                           "no export '" + kind + "' (sheet, gif, trace, flipbook, flipbook.json)");
     }
+    const std::string name = preview::EffectName(effect_) + type[2];
     CheckFiles();
     if (diskChanged_) {
         return ErrorReply(409, effect_ + " changed on disk; reload it before exporting");
     }
     json request = {{"op", "export"},
                     {"kind", kind},
+                    {"name", name},
                     {"effectPath", EffectAbsolute()},
                     {"overrides", OverridesJson(FullOverrides(b_))},
                     {"view", ViewToJson(view_)}};
@@ -633,8 +635,7 @@ Reply Session::Export(const std::string& kind) {
         return reply;
     }
     reply.contentType = type[1];
-    reply.headers = {{"Content-Disposition",
-                      "attachment; filename=\"" + preview::EffectName(effect_) + type[2] + "\""}};
+    reply.headers = {{"Content-Disposition", "attachment; filename=\"" + name + "\""}};
     return reply;
 }
 

@@ -84,6 +84,7 @@ private:
         std::vector<std::pair<std::string, std::string>> edits;  // name, text as given
         std::vector<Param> params;
         nlohmann::json warnings = nlohmann::json::array();
+        nlohmann::json curves;  // the first explosion's, sampled through the host
         int runEndMs = 0;
         int frameMs = 33;
     };

@@ -6,7 +6,7 @@
 //   configure {effectPath, overrides: [[name, text]..], view}
 //   param     {name, text}           view {view}
 //   frame     {age, format: "rgba"|"png"}   -> body: the pixels or the PNG
-//   save      {path}                 export {kind, effectPath, overrides, view} -> body
+//   save      {path}                 export {kind, name, effectPath, overrides, view} -> body
 // Every answer has "ok"; a refused request (a value that does not parse, a
 // file that does not read) answers ok false with "error".
 #include "tools/explode-studio/Worker.h"
@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -22,6 +23,8 @@
 #include <nlohmann/json.hpp>
 
 #include "code/_INCLUDE/kivQObjClass.h"
+#include "tools/explode-preview/Curves.h"
+#include "tools/explode-preview/Flipbook.h"
 #include "tools/explode-preview/PngFile.h"
 #include "tools/explode-preview/PreviewOutputs.h"
 #include "tools/explode-preview/PreviewRun.h"
@@ -42,6 +45,24 @@ struct Config {
     std::vector<std::pair<std::string, std::string>> overrides;
     View view;
 };
+
+// Samples of every millisecond, thinned to a plot's worth; the last is kept.
+const size_t MAX_CURVE_SAMPLES = 1000;
+
+json CurvesJson(const preview::Curves& curves) {
+    const size_t count = curves.samples.size();
+    const size_t stride = std::max<size_t>(1, (count + MAX_CURVE_SAMPLES - 1) / MAX_CURVE_SAMPLES);
+    json samples = json::array();
+    for (size_t i = 0; i < count;
+         i = i + stride < count || i + 1 == count ? i + stride : count - 1) {
+        const preview::CurveSample& sample = curves.samples[i];
+        samples.push_back({{"timeMs", sample.timeMs},
+                           {"size", sample.size},
+                           {"alpha", sample.alpha},
+                           {"color", sample.color}});
+    }
+    return {{"model", curves.model}, {"stepMs", stride}, {"samples", samples}};
+}
 
 // The preview's settings for a configuration.
 preview::PreviewSettings SettingsOf(const Config& config, const std::string& modulePath) {
@@ -139,7 +160,9 @@ public:
     // The export is a preview run of its own, which needs the process's
     // host: this scene's session goes first and is set up again afterwards,
     // with the settings the export ran.
-    json Export(const std::string& kind, const Config& config, std::string* body) {
+    // `name` is the file's name, which a flipbook's description names.
+    json Export(const std::string& kind, const std::string& name, const Config& config,
+                std::string* body) {
         session_.reset();
         configured_ = false;
         json answer = {{"ok", true}};
@@ -147,14 +170,29 @@ public:
             const preview::PreviewSettings settings = SettingsOf(config, modulePath_);
             preview::Preview run = preview::RunPreview(settings);
             preview::OutputOptions options;
-            std::string* target = kind == "sheet" ? &options.sheetPath
-                                  : kind == "gif" ? &options.gifPath
-                                                  : &options.tracePath;
-            *target = "export";
+            std::string wanted = name;
+            if (kind == "sheet") {
+                options.sheetPath = name;
+            } else if (kind == "gif") {
+                options.gifPath = name;
+            } else if (kind == "trace") {
+                options.tracePath = name;
+            } else {
+                // The description goes with its picture, whose name it holds.
+                options.flipbookPath = name;
+                if (kind == "flipbook.json") {
+                    options.flipbookPath = name.substr(0, name.size() - 5) + ".png";
+                    wanted = preview::FlipbookJsonPath(options.flipbookPath);
+                }
+            }
             preview::OutputFiles files = preview::EncodeOutputs(
                 run, options, preview::RunForOutputs(settings, run, options));
-            const std::vector<uint8_t>& bytes = files.Bytes(0);
-            body->assign(bytes.begin(), bytes.end());
+            const std::vector<std::string> paths = files.Paths();
+            for (size_t i = 0; i < paths.size(); ++i) {
+                if (paths[i] == wanted) {
+                    body->assign(files.Bytes(i).begin(), files.Bytes(i).end());
+                }
+            }
         } catch (const std::exception& e) {
             answer = {{"ok", false}, {"error", e.what()}};
         }
@@ -180,7 +218,8 @@ public:
                 {"params", params},
                 {"warnings", warnings_},
                 {"runEndMs", RunEnd()},
-                {"frameMs", session_->FrameMs()}};
+                {"frameMs", session_->FrameMs()},
+                {"curves", CurvesJson(preview::SampleCurves(*session_))}};
     }
 
 private:
@@ -240,7 +279,8 @@ json Answer(Scene& scene, const json& request, std::string* body) {
         return scene.Save(request.at("path").get<std::string>());
     }
     if (op == "export") {
-        return scene.Export(request.at("kind").get<std::string>(), ConfigOf(request), body);
+        return scene.Export(request.at("kind").get<std::string>(),
+                            request.at("name").get<std::string>(), ConfigOf(request), body);
     }
     if (op == "state") {
         return scene.State();
