@@ -141,6 +141,8 @@ TEST_F(StudioTest, TheViewChangesTheFrameAndIsChecked) {
                        {"height", 48},
                        {"fps", 10},
                        {"background", "203040"},
+                       {"grid", true},
+                       {"frameAll", true},
                        {"camera", {{"position", {0, 60, 200}}, {"fov", 45}}},
                        {"events", {{"count", 3}, {"layout", "scatter"}, {"seed", 7}}}});
     ASSERT_EQ(view.status, 200) << view.bytes;
@@ -152,6 +154,8 @@ TEST_F(StudioTest, TheViewChangesTheFrameAndIsChecked) {
     settings.height = 48;
     settings.fps = 10;
     settings.background = 0xFF203040;
+    settings.grid = true;
+    settings.frameAll = true;
     settings.camera.position[1] = 60.0f;
     settings.camera.position[2] = 200.0f;
     settings.camera.fovDegrees = 45.0f;

@@ -403,9 +403,6 @@ Reply Session::SetView(const json& body) {
     if (!next.backgroundImage.empty()) {
         return ErrorReply(501, "view.backgroundImage: background images are not in this build");
     }
-    if (next.grid) {
-        return ErrorReply(501, "view.grid: the ground grid is not in this build");
-    }
     try {
         preview::CheckSettings(PreviewSettingsOf(next, "", "", {}));
     } catch (const preview::InputError& e) {

@@ -202,6 +202,7 @@ json ViewToJson(const View& view) {
             {"backgroundImage",
              view.backgroundImage.empty() ? json(nullptr) : json(view.backgroundImage)},
             {"grid", view.grid},
+            {"frameAll", view.frameAll},
             {"camera",
              {{"position", Point(view.camera.position)},
               {"target", Point(view.camera.target)},
@@ -214,9 +215,9 @@ bool PatchView(const json& patch, View* view, std::string* error) {
         *error = "view must be a JSON object";
         return false;
     }
-    static const char* const KNOWN[] = {"width",      "height",          "fps",  "lengthMs",
-                                        "background", "backgroundImage", "grid", "camera",
-                                        "events",     "frameMs"};
+    static const char* const KNOWN[] = {"width",      "height",          "fps",     "lengthMs",
+                                        "background", "backgroundImage", "grid",    "camera",
+                                        "events",     "frameMs",         "frameAll"};
     for (auto item = patch.begin(); item != patch.end(); ++item) {
         bool known = false;
         for (const char* key : KNOWN) {
@@ -250,11 +251,14 @@ bool PatchView(const json& patch, View* view, std::string* error) {
             return Fail(error, "backgroundImage", "must be a workspace path or null");
         }
     }
-    if (patch.contains("grid")) {
-        if (!patch["grid"].is_boolean()) {
-            return Fail(error, "grid", "must be true or false");
+    for (auto [key, flag] :
+         {std::make_pair("grid", &next.grid), std::make_pair("frameAll", &next.frameAll)}) {
+        if (patch.contains(key)) {
+            if (!patch[key].is_boolean()) {
+                return Fail(error, key, "must be true or false");
+            }
+            *flag = patch[key].get<bool>();
         }
-        next.grid = patch["grid"].get<bool>();
     }
     if (patch.contains("camera") && !PatchCamera(patch["camera"], &next.camera, error)) {
         return false;
@@ -287,6 +291,8 @@ preview::PreviewSettings PreviewSettingsOf(const View& view, const std::string& 
         settings.box[i] = view.box[i];
     }
     settings.scheduleMs = view.schedule;
+    settings.grid = view.grid;
+    settings.frameAll = view.frameAll;
     settings.threads = WORKER_THREADS;
     return settings;
 }

@@ -31,7 +31,8 @@ struct View {
     int lengthMs = 0;                  // 0: until all are gone, at most preview::MAX_LENGTH_MS
     uint32_t background = 0xFF141418;  // 0xAARRGGBB
     std::string backgroundImage;       // workspace path; empty: none
-    bool grid = false;
+    bool grid = false;                 // a ground grid on y = 0
+    bool frameAll = false;             // the camera moved back until the whole run is in view
     ref::Camera camera = preview::PreviewSettings::DefaultCamera();
     int events = 1;
     preview::EventLayout layout = preview::EventLayout::Row;
