@@ -125,6 +125,41 @@ TEST_F(Comparing, ColumnsAreLabelledWithWhatDiffers) {
     }
 }
 
+// Rows at chosen ages follow the longest run; a run that ended by then
+// shows the background under the age.
+TEST_F(Comparing, ARunThatEndedShowsTheBackground) {
+    preview::ComparisonRequest request;
+    request.compared = {EXAMPLES + "/smoke.txt"};
+    const preview::Comparison comparison = preview::RunComparison(Fireball(), request);
+    ASSERT_EQ(comparison.runs.size(), 2u);
+    const preview::Preview& fireball = comparison.runs[0];
+    const preview::Preview& smoke = comparison.runs[1];
+    ASSERT_LT(fireball.frames.back().timeMs, 2000);
+    const std::vector<size_t> shown = {preview::FrameAtAge(smoke, 100),
+                                       preview::FrameAtAge(smoke, 2000)};
+    const preview::Image sheet =
+        preview::DrawComparisonSheet(comparison, std::vector<preview::Curves>(2), shown);
+
+    const int ended = smoke.frames[shown[1]].timeMs;
+    preview::Image cell(WIDTH, HEIGHT, 0);
+    preview::DrawSheetCell(cell, preview::Image(WIDTH, HEIGHT, comparison.background), ended, 0, 0,
+                           1);
+    EXPECT_EQ(Differing(ComparedCell(sheet, 0, 1), cell), 0);
+    preview::DrawSheetCell(cell, smoke.frames[shown[1]].picture, ended, 0, 0, 1);
+    EXPECT_EQ(Differing(ComparedCell(sheet, 1, 1), cell), 0);
+    preview::DrawSheetCell(cell, fireball.frames[shown[0]].picture, 99, 0, 0, 1);
+    EXPECT_EQ(Differing(ComparedCell(sheet, 0, 0), cell), 0);
+
+    // The command takes the ages with variants too, and says what they picked.
+    test::ToolRun run = RunTool(EXAMPLES + "/fireball.txt -r 24x24 --compare " + EXAMPLES +
+                                "/smoke.txt --at 100,2000 -o s.png --no-gif");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("--at 2000 ms: the frame at 1980 ms"), std::string::npos) << run.err;
+    run = RunTool(EXAMPLES + "/fireball.txt -r 24x24 --variant size=2 --at 1300 -o s.png");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--at 1300 ms is after the run"), std::string::npos) << run.err;
+}
+
 TEST_F(Comparing, LongLabelsAreCutToTheColumn) {
     const std::string label = "size=40, grow=2, shader=smoke";
     for (int width : {400, 60, 20, 6}) {

@@ -321,6 +321,15 @@ std::vector<std::string> Written(const OutputOptions& outputs) {
     return written;
 }
 
+// Which frame each of the ages picks in `run`, on stderr; told once the
+// outputs are made, so the ages are known to be in the run.
+void ReportAges(const Preview& run, const std::vector<int>& ages) {
+    for (int age : ages) {
+        const PreviewFrame& frame = run.frames[FrameAtAge(run, age)];
+        fprintf(stderr, "%s: --at %d ms: the frame at %d ms\n", PROGRAM, age, frame.timeMs);
+    }
+}
+
 // Runs the job and writes its outputs. `progress` may throw Stopped; a
 // true `stopped()` once the outputs are made writes nothing.
 Rendered Render(const Job& job, const ProgressFunction& progress,
@@ -347,6 +356,7 @@ Rendered Render(const Job& job, const ProgressFunction& progress,
             files =
                 EncodeOutputs(comparison, job.outputs,
                               RunForOutputs(job.settings, job.request, comparison, job.outputs));
+            ReportAges(comparison.runs[LongestRun(comparison)], job.outputs.atMs);
         } else {
             preview = RunPreview(job.settings, progress);
             Warn(preview.warnings, "");
@@ -354,11 +364,7 @@ Rendered Render(const Job& job, const ProgressFunction& progress,
             frames = preview.frames.size();
             files = EncodeOutputs(preview, job.outputs,
                                   RunForOutputs(job.settings, preview, job.outputs));
-            // Told once the ages are known to be in the run.
-            for (int age : job.outputs.atMs) {
-                const PreviewFrame& frame = preview.frames[FrameAtAge(preview, age)];
-                fprintf(stderr, "%s: --at %d ms: the frame at %d ms\n", PROGRAM, age, frame.timeMs);
-            }
+            ReportAges(preview, job.outputs.atMs);
         }
         for (const Preview* run : runs) {
             std::string model = ModelFile(*run);
@@ -509,12 +515,6 @@ int RunCommandLine(int argc, char** argv) {
         Complete(app, texts, settings, outputs);
         CheckSettings(settings);
         job.request = texts.comparison;
-        if (!outputs.atMs.empty() &&
-            (!job.request.variants.empty() || !job.request.compared.empty())) {
-            throw InputError(
-                "--at picks frames of one run; it does not go with --variant or "
-                "--compare");
-        }
         for (const std::string& variant : job.request.variants) {
             SplitVariant(variant);
         }

@@ -39,11 +39,17 @@ std::string FitLabel(const std::string& text, int width, int scale) {
 
 Image DrawComparisonSheet(const Comparison& comparison, const std::vector<Curves>& curves,
                           int cells) {
+    return DrawComparisonSheet(
+        comparison, curves,
+        SheetFrames(comparison.runs[LongestRun(comparison)].frames.size(), cells));
+}
+
+Image DrawComparisonSheet(const Comparison& comparison, const std::vector<Curves>& curves,
+                          const std::vector<size_t>& shown) {
     if (curves.size() != comparison.runs.size()) {
         throw std::logic_error("a comparison sheet needs the curves of every column");
     }
     const std::vector<PreviewFrame>& longest = comparison.runs[LongestRun(comparison)].frames;
-    const std::vector<size_t> shown = SheetFrames(longest.size(), cells);
     const Image& first = comparison.runs.front().frames.front().picture;
     const int cellWidth = first.width;
     const int cellHeight = first.height;

@@ -21,6 +21,9 @@ std::string FitLabel(const std::string& text, int width, int scale);
 // column's timeline, in column order (SampleCurves with its settings).
 Image DrawComparisonSheet(const Comparison& comparison, const std::vector<Curves>& curves,
                           int cells);
+// The rows of the frames `shown` (indices into the longest run's frames), in that order.
+Image DrawComparisonSheet(const Comparison& comparison, const std::vector<Curves>& curves,
+                          const std::vector<size_t>& shown);
 
 // One frame per frame of the longest run, the columns' pictures side by
 // side without gaps, in column order.

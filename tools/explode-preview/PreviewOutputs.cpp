@@ -274,20 +274,26 @@ OutputFiles EncodeOutputs(const Preview& preview, const OutputOptions& options,
 OutputFiles EncodeOutputs(const Comparison& comparison, const OutputOptions& options,
                           const OutputRuns& runs) {
     CheckOutputOptions(options);
+    // The ages pick rows of every column, by the longest run's frames.
+    const Preview& longest = comparison.runs[LongestRun(comparison)];
+    std::vector<size_t> shown;
+    for (int age : options.atMs) {
+        shown.push_back(FrameAtAge(longest, age));
+    }
     const std::vector<Image> sideBySide = ComparisonFrames(comparison);
     std::vector<const Image*> pictures;
     for (const Image& picture : sideBySide) {
         pictures.push_back(&picture);
     }
     return Encode(
-        comparison.runs[LongestRun(comparison)].frames, pictures, comparison.runs.front().frameMs,
-        options, runs,
+        longest.frames, pictures, comparison.runs.front().frameMs, options, runs,
         [&]() {
             std::vector<Curves> curves;
             for (size_t k = 0; k < comparison.runs.size(); ++k) {
                 curves.push_back(CurvesOf(runs, k));
             }
-            return DrawComparisonSheet(comparison, curves, options.cells);
+            return shown.empty() ? DrawComparisonSheet(comparison, curves, options.cells)
+                                 : DrawComparisonSheet(comparison, curves, shown);
         },
         [&]() { return FormatTrace(comparison.runs); });
 }
