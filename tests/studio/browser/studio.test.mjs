@@ -257,6 +257,27 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.ok((await waitForPicture(page, '#view-b', zoomed)).pixels.equals(first.pixels), 'the first picture again');
   });
 
+  test('the view\'s settings reach the picture: size, background, grid, events', async () => {
+    const page = await openPaused(open, 200);
+    await page.select('#resolution', '256x256');
+    await page.waitForFunction(() => document.getElementById('view-b').width === 256 && window.studio.idle());
+
+    // The picker set as the browser's colour dialog sets it.
+    await page.$eval('#background', (i) => { i.value = '#2050a0'; i.dispatchEvent(new Event('input', { bubbles: true })); });
+    await page.waitForFunction(() => window.studio.state.view.background.toUpperCase().endsWith('2050A0') && window.studio.idle());
+    const blue = await canvasPixels(page, '#view-b');
+    assert.deepEqual([...blue.pixels.subarray(0, 3)], [0x20, 0x50, 0xa0], 'a corner shows the new background');
+
+    await page.click('#grid');
+    await page.waitForFunction(() => window.studio.state.view.grid === true);
+    const grid = await waitForIdle(page);
+    assert.ok(!grid.pixels.equals(blue.pixels), 'the grid is drawn');
+
+    await typeInto(page, '#events', '3');
+    await page.waitForFunction(() => window.studio.state.view.events.count === 3 && window.studio.idle());
+    assert.equal(await page.$eval('#stat-entities', (e) => e.textContent), '3');
+  });
+
   test('any age scrubbed to shows the pixels explode-preview draws for it', async () => {
     const page = await open();
     const { frameMs, view } = await state(page);
