@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <cmath>
 #include <vector>
 
 namespace render {
@@ -39,22 +40,23 @@ struct Box {
     float high[3];
 };
 
-// Box of every vertex; false (box untouched) for a mesh without vertices.
+// Box of every vertex with finite coordinates; false (box untouched) for a
+// mesh without one.
 inline bool MeshBox(const Mesh& mesh, Box* box) {
-    if (mesh.positions.size() < 3) {
-        return false;
-    }
-    for (int axis = 0; axis < 3; ++axis) {
-        box->low[axis] = box->high[axis] = mesh.positions[axis];
-    }
-    for (size_t i = 3; i + 2 < mesh.positions.size(); i += 3) {
-        for (int axis = 0; axis < 3; ++axis) {
-            const float value = mesh.positions[i + axis];
-            box->low[axis] = value < box->low[axis] ? value : box->low[axis];
-            box->high[axis] = value > box->high[axis] ? value : box->high[axis];
+    bool found = false;
+    for (size_t i = 0; i + 2 < mesh.positions.size(); i += 3) {
+        const float* p = &mesh.positions[i];
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) {
+            continue;
         }
+        for (int axis = 0; axis < 3; ++axis) {
+            const float value = p[axis];
+            box->low[axis] = !found || value < box->low[axis] ? value : box->low[axis];
+            box->high[axis] = !found || value > box->high[axis] ? value : box->high[axis];
+        }
+        found = true;
     }
-    return true;
+    return found;
 }
 
 // Grows `box` to hold `other`.

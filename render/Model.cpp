@@ -16,7 +16,7 @@ std::unique_ptr<Model> Model::Load(const char* name) noexcept {
     try {
         std::unique_ptr<Model> model(new Model);
         if (IsObjFileName(name)) {
-            if (!LoadObjMesh(name, &model->fileMesh_)) {
+            if (!LoadObjMesh(name, &model->fileMesh_, &model->fileReport_)) {
                 return nullptr;
             }
             model->fromFile_ = true;

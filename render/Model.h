@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "render/Mesh.h"
+#include "render/ObjModel.h"
 #include "render/PixelColour.h"
 #include "render/ProceduralModels.h"
 
@@ -28,6 +29,8 @@ public:
     // The mesh at `animationPosition`: the file's own, or the pose built into
     // `pose`. Throws std::bad_alloc when the pose cannot grow.
     const Mesh& Pose(float animationPosition, Mesh* pose) const;
+    // For a model read from a file, what the file held that is not drawn; null otherwise.
+    const ObjReport* FileReport() const { return fromFile_ ? &fileReport_ : nullptr; }
 
 private:
     Model() = default;
@@ -35,6 +38,7 @@ private:
     ModelKind kind_ = ModelKind::CUBE;
     bool fromFile_ = false;
     Mesh fileMesh_;
+    ObjReport fileReport_;
     Box box_{};
 };
 

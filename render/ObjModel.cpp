@@ -1,12 +1,16 @@
 // OBJ loading through tinyobjloader's reader: polygons come triangulated as
 // fans, every shape of the file goes into the one mesh, and indices that
-// point past the vertex list drop their face.
+// point past the vertex list, or to a vertex that is not finite, drop
+// their face.
 #include "render/ObjModel.h"
 
 #include <string.h>
 #include <strings.h>
 
 #include <tiny_obj_loader.h>
+
+#include <cmath>
+#include <vector>
 
 namespace render {
 
@@ -18,8 +22,9 @@ bool IsObjFileName(const char* name) {
     return length > 4 && strcasecmp(name + length - 4, ".obj") == 0;
 }
 
-bool LoadObjMesh(const char* path, Mesh* mesh) {
+bool LoadObjMesh(const char* path, Mesh* mesh, ObjReport* report) {
     mesh->Clear();
+    ObjReport seen;
     try {
         tinyobj::ObjReaderConfig config;
         config.triangulate = true;
@@ -34,6 +39,12 @@ bool LoadObjMesh(const char* path, Mesh* mesh) {
             return false;
         }
         mesh->positions.assign(vertices.begin(), vertices.begin() + 3 * vertexCount);
+        std::vector<bool> finite(vertexCount);
+        for (size_t v = 0; v < vertexCount; ++v) {
+            const float* p = &mesh->positions[3 * v];
+            finite[v] = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+            seen.nonFinite += finite[v] ? 0 : 1;
+        }
         for (const tinyobj::shape_t& shape : reader.GetShapes()) {
             const std::vector<tinyobj::index_t>& indices = shape.mesh.indices;
             size_t start = 0;
@@ -42,11 +53,16 @@ bool LoadObjMesh(const char* path, Mesh* mesh) {
                 if (start + count > indices.size()) {
                     break;
                 }
-                bool valid = count >= 3;
-                for (size_t i = 0; i < count && valid; ++i) {
+                bool inRange = true;
+                bool drawable = count >= 3;
+                for (size_t i = 0; i < count && inRange; ++i) {
                     const int index = indices[start + i].vertex_index;
-                    valid = index >= 0 && static_cast<size_t>(index) < vertexCount;
+                    inRange = index >= 0 && static_cast<size_t>(index) < vertexCount;
+                    drawable = drawable && inRange && finite[static_cast<size_t>(index)];
                 }
+                seen.outOfRange += inRange ? 0 : 1;
+                seen.faces += drawable ? 1 : 0;
+                const bool valid = drawable;
                 for (size_t i = 2; valid && i < count; ++i) {
                     mesh->AddTriangle(static_cast<uint32_t>(indices[start].vertex_index),
                                       static_cast<uint32_t>(indices[start + i - 1].vertex_index),
@@ -54,6 +70,9 @@ bool LoadObjMesh(const char* path, Mesh* mesh) {
                 }
                 start += count;
             }
+        }
+        if (report != nullptr) {
+            *report = seen;
         }
         return true;
     } catch (...) {

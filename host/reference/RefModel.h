@@ -27,6 +27,20 @@ REFMODEL_API int ModelLiveCount();
 REFMODEL_API uint64_t ModelLoadedCount();
 REFMODEL_API uint64_t ModelDestroyedCount();
 REFMODEL_API std::string ModelName(kivQModelHandle model);
+// The folder that relative model file names are looked for in first, as an
+// engine's asset root; the working directory after it. Empty (the default):
+// the working directory alone.
+REFMODEL_API void ModelSetAssetRoot(const std::string& folder);
+// The path a model name is read from with `root` as the asset root: a
+// relative name there when something of that name is there, else the name
+// itself. Only names ending in ".obj" are read from files.
+REFMODEL_API std::string ModelResolvePath(const std::string& root, const std::string& name);
+// The file a live model was read from; empty for built-in names and the cube.
+REFMODEL_API std::string ModelFile(kivQModelHandle model);
+// What a live model's file held that is not drawn, one sentence each ("3
+// faces have a vertex index out of range and are not drawn", "no face can
+// be drawn"); empty when all is drawn.
+REFMODEL_API std::vector<std::string> ModelFileProblems(kivQModelHandle model);
 // Box reported for models of this name, in place of the model's own box
 // (-1..1 on each axis for the cube that plain names load as; see RefRender.h
 // for the built-in models and OBJ files).
@@ -40,7 +54,8 @@ REFMODEL_API const std::vector<ModelDraw>& ModelDraws();
 REFMODEL_API void ModelDrawsClear();
 // Misuse seen: an unknown model destroyed or drawn, a missing argument.
 REFMODEL_API std::vector<std::string> ModelErrors();
-// Destroys every live model, clears draws, boxes, errors and counters.
+// Destroys every live model, clears draws, boxes, errors, counters and the
+// asset root.
 REFMODEL_API void ModelReset();
 
 }  // namespace ref

@@ -122,6 +122,18 @@ void RenderModelFree(RenderModel* model) noexcept {
     delete model;
 }
 
+bool RenderModelFileReport(const RenderModel* model, size_t* faces, size_t* outOfRange,
+                           size_t* nonFinite) noexcept {
+    const render::ObjReport* report = model == nullptr ? nullptr : model->FileReport();
+    if (report == nullptr) {
+        return false;
+    }
+    *faces = report->faces;
+    *outOfRange = report->outOfRange;
+    *nonFinite = report->nonFinite;
+    return true;
+}
+
 void RenderModelBox(const RenderModel* model, float low[3], float high[3]) noexcept {
     if (model == nullptr) {
         return;

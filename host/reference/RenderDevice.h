@@ -4,6 +4,7 @@
 #ifndef REF_RENDER_DEVICE_H
 #define REF_RENDER_DEVICE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "RefHostApi.h"
@@ -32,6 +33,9 @@ REFRENDER_API void RenderQueueSprite(const char* shaderName, const float positio
 // when an OBJ file cannot be read.
 REFRENDER_API RenderModel* RenderModelLoad(const char* name) noexcept;
 REFRENDER_API void RenderModelFree(RenderModel* model) noexcept;
+// What an OBJ file held that is not drawn; false for models not read from a file.
+REFRENDER_API bool RenderModelFileReport(const RenderModel* model, size_t* faces,
+                                         size_t* outOfRange, size_t* nonFinite) noexcept;
 // The model's own box; for animated models the box of the whole animation.
 REFRENDER_API void RenderModelBox(const RenderModel* model, float low[3], float high[3]) noexcept;
 // Draws the model's pose at `animationPosition`, placed by `matrix` (row

@@ -5,6 +5,8 @@
 #include "host/gvModel.h"
 
 #include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <new>
@@ -20,6 +22,7 @@ struct kivQModelObject {
     bool animationEnabled;
     float animationPosition;
     ref::RenderModel* mesh;  // owned; the model's own box and shape
+    std::string file;        // read from; empty for a built-in model or the cube
 };
 
 namespace {
@@ -40,6 +43,7 @@ struct ModelState {
     std::map<std::string, Box> boxes;
     std::vector<ref::ModelDraw> draws;
     std::vector<std::string> errors;
+    std::string assetRoot;
 };
 
 ModelState state;
@@ -64,6 +68,10 @@ bool NeverLoads(const char* name) {
     return name == nullptr || name[0] == '\0' || strncmp(name, "missing", 7) == 0;
 }
 
+bool IsObjFileName(const std::string& name) {
+    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".obj") == 0;
+}
+
 void Log(const char* function, std::vector<std::string> args) {
     ref::CallLogAdd({function, std::move(args)});
 }
@@ -83,14 +91,21 @@ long kivQModel_LoadModel(const char* name, kivQModelHandle* handle, int flags, i
     if (state.failLoading || NeverLoads(name)) {
         return -1;
     }
-    ref::RenderModel* mesh = ref::RenderModelLoad(name);
-    if (mesh == nullptr) {
-        return -1;
-    }
-    kivQModelObject* model = new (std::nothrow) kivQModelObject{name, true, 0.0f, mesh};
-    if (model == nullptr) {
-        ref::RenderModelFree(mesh);
-        return -1;
+    kivQModelObject* model = nullptr;
+    try {
+        const std::string file =
+            IsObjFileName(name) ? ref::ModelResolvePath(state.assetRoot, name) : std::string();
+        ref::RenderModel* mesh = ref::RenderModelLoad(file.empty() ? name : file.c_str());
+        if (mesh == nullptr) {
+            return -1;
+        }
+        model = new (std::nothrow) kivQModelObject{name, true, 0.0f, mesh, file};
+        if (model == nullptr) {
+            ref::RenderModelFree(mesh);
+            return -1;
+        }
+    } catch (const std::bad_alloc&) {
+        return -1;  // the path's text; nothing is made yet
     }
     state.live.insert(model);
     ++state.loaded;
@@ -217,6 +232,46 @@ uint64_t ModelDestroyedCount() {
 
 std::string ModelName(kivQModelHandle model) {
     return IsLive(model) ? model->name : std::string();
+}
+
+void ModelSetAssetRoot(const std::string& folder) {
+    state.assetRoot = folder;
+}
+
+std::string ModelResolvePath(const std::string& root, const std::string& name) {
+    if (root.empty() || name.empty() || name[0] == '/') {
+        return name;
+    }
+    const std::string inRoot = root.back() == '/' ? root + name : root + "/" + name;
+    struct stat info;
+    return stat(inRoot.c_str(), &info) == 0 ? inRoot : name;
+}
+
+std::string ModelFile(kivQModelHandle model) {
+    return IsLive(model) ? model->file : std::string();
+}
+
+std::vector<std::string> ModelFileProblems(kivQModelHandle model) {
+    std::vector<std::string> problems;
+    size_t faces = 0, outOfRange = 0, nonFinite = 0;
+    if (!IsLive(model) || !RenderModelFileReport(model->mesh, &faces, &outOfRange, &nonFinite)) {
+        return problems;
+    }
+    if (outOfRange > 0) {
+        problems.push_back(std::to_string(outOfRange) +
+                           (outOfRange == 1
+                                ? " face has a vertex index out of range and is not drawn"
+                                : " faces have a vertex index out of range and are not drawn"));
+    }
+    if (nonFinite > 0) {
+        problems.push_back(std::to_string(nonFinite) +
+                           (nonFinite == 1 ? " vertex is" : " vertices are") +
+                           " not finite: the faces using them are not drawn");
+    }
+    if (faces == 0) {
+        problems.push_back("no face can be drawn");
+    }
+    return problems;
 }
 
 void ModelSetBox(const std::string& name, const float low[3], const float high[3]) {

@@ -3,6 +3,11 @@
 // lines, each reported as "file:line: why: text" with nothing written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -111,7 +116,16 @@ TEST_F(EffectFileRead, BadLinesNameFileLineAndText) {
          "fx.txt:4: colour byte 256 is not in 0 to 255: color = 255 256 0 0"},
         {pre + "\r\nDuration = 5\r\n",
          "fx.txt:5: 'Duration' set twice (first on line 3): Duration = 5"},
-        {pre + std::string("shader = a\0b", 12), "fx.txt:4: zero byte in line: shader = a?b"},
+        {pre + std::string("shader = a\0b", 12), "fx.txt:4: zero byte in line: shader = a\\x00b"},
+        // What a line echoes is escaped and cut, its name too.
+        {pre + "bogus\x1b[2J = 1",
+         "fx.txt:4: unknown parameter 'bogus\\x1B[2J': bogus\\x1B[2J = 1"},
+        {pre + "\xEF\xBB\xBFsize = 2",
+         "fx.txt:4: unknown parameter '\\uFEFFsize': \\uFEFFsize = 2"},
+        {pre + "size = 2\r5", "fx.txt:4: '2\\r5' is not a float: size = 2\\r5"},
+        {pre + std::string(100000, 'n') + " = 1", "fx.txt:4: unknown parameter '" +
+                                                      std::string(120, 'n') +
+                                                      "...': " + std::string(120, 'n') + "..."},
         // Cut, the model path would name another file.
         {pre + "model = " + std::string(256, 'm'),
          "fx.txt:4: a text of 256 characters does not fit: at most 255: model = " +
@@ -133,14 +147,50 @@ TEST_F(EffectFileRead, ValueThatDoesNotParseWritesNothing) {
     EXPECT_EQ(hostkit::ParamText(objClass->GetParam("color")), "255 255 255 255");
 }
 
-TEST_F(EffectFileRead, MissingOrUnreadableFile) {
-    hostkit::EffectFile effect;
-    std::string error;
-    EXPECT_FALSE(hostkit::ReadEffectFile(PathOf("none.txt"), &effect, &error));
-    EXPECT_EQ(error,
-              "cannot read effect file " + PathOf("none.txt") + ": No such file or directory");
-    EXPECT_FALSE(hostkit::ReadEffectFile(PathOf(""), &effect, &error));
-    EXPECT_EQ(error, "cannot read effect file " + PathOf("") + ": Is a directory");
+struct FileCase {
+    std::string label;
+    std::function<std::string(const std::string& path)> make;  // gives the path to read
+    std::string error;  // after "cannot read effect file <path>: "; empty: read
+};
+
+TEST_F(EffectFileRead, OnlyRegularFilesUpToTheLimitAreRead) {
+    const size_t limit = (size_t)hostkit::MAX_EFFECT_FILE_BYTES;
+    auto sized = [](size_t bytes) {
+        return [bytes](const std::string& path) {
+            // One comment line of `bytes`.
+            WriteBytes(path, "//" + std::string(bytes - 2, ' '));
+            return path;
+        };
+    };
+    const std::vector<FileCase> cases = {
+        {"missing", [](const std::string& path) { return path; }, "No such file or directory"},
+        {"folder",
+         [](const std::string& path) {
+             std::filesystem::create_directory(path);
+             return path;
+         },
+         "Is a directory"},
+        // No writer: a blocking open would wait for one forever.
+        {"fifo",
+         [](const std::string& path) {
+             EXPECT_EQ(mkfifo(path.c_str(), 0644), 0);
+             return path;
+         },
+         "not a regular file"},
+        {"endless device", [](const std::string&) { return std::string("/dev/zero"); },
+         "not a regular file"},
+        {"over the limit", sized(limit + 1), "larger than 16 MiB"},
+        {"at the limit", sized(limit), ""},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const FileCase& c = cases[i];
+        SCOPED_TRACE(c.label);
+        const std::string path = c.make(PathOf("case" + std::to_string(i)));
+        hostkit::EffectFile effect;
+        std::string error;
+        EXPECT_EQ(hostkit::ReadEffectFile(path, &effect, &error), c.error.empty());
+        EXPECT_EQ(error, c.error.empty() ? "" : "cannot read effect file " + path + ": " + c.error);
+    }
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ struct TargetCase {
     bool rootArranges;  // needs files of another owner
     // Makes the targets in the case's folder; gives the output options.
     std::function<std::string(const Place&)> arrange;
-    // Empty: status 0, then `check`; else status 2, "cannot write <folder>/"
+    // Empty: status 0, then `check`; else status 3, "cannot write <folder>/"
     // and this on stderr, and nothing changed.
     std::string refusal;
     std::function<void(const Place&, const Expected&)> check;
@@ -243,7 +243,7 @@ TEST_F(PreviewTargets, EachTargetTakesTheOutputOrTheRunChangesNothing) {
             EXPECT_TRUE(ReadBytes(at.Path("anim.gif")) == expected.gif);
             c.check(at, expected);
         } else {
-            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.status, 3);
             EXPECT_NE(run.err.find("cannot write " + at.Arg(c.refusal)), std::string::npos)
                 << run.err;
             EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;

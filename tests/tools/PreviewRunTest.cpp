@@ -3,12 +3,15 @@
 // cannot do what their author meant.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/tools/ToolFixture.h"
 #include "tools/explode-preview/ContactSheet.h"
 #include "tools/explode-preview/PreviewRun.h"
+#include "tools/explode-preview/Progress.h"
 
 namespace {
 
@@ -60,6 +63,14 @@ struct WarningCase {
 };
 
 TEST_F(PreviewRun, WarnsAboutSettingsThatCannotWork) {
+    const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    WriteBytes(PathOf("good.obj"), triangle + "f 1 2 3\n");
+    WriteBytes(PathOf("range.obj"), triangle + "f 1 2 3\nf 1 2 4\nf -9 1 2\n");
+    WriteBytes(PathOf("infinite.obj"), triangle + "v 1e999 0 0\nf 1 2 3\nf 1 2 4\n");
+    WriteBytes(PathOf("points.obj"), triangle);
+    std::filesystem::create_directory(PathOf("folder"));
+    std::filesystem::create_directory(PathOf("folder.obj"));
+    auto model = [this](const std::string& name) { return "model=" + PathOf(name); };
     const std::vector<WarningCase> cases = {
         {{"duration=0"}, "duration is 0 ms: the explosion is never drawn"},
         {{"duration=-5"}, "duration is -5 ms"},
@@ -68,7 +79,21 @@ TEST_F(PreviewRun, WarnsAboutSettingsThatCannotWork) {
         {{"duration=500", "size_var=100"}, "size_var is 100%"},
         {{"duration=500", "model=missing_rock"}, "model 'missing_rock' cannot be loaded"},
         {{"duration=500", "shader=lava"}, "shader 'lava' is not one the renderer knows"},
+        {{"duration=500", "grow_opacity=600"},
+         "grow_opacity (600 ms) is longer than duration (500 ms): the explosion never fades in"},
+        {{"duration=500", "size=0"}, "size is 0: the explosion is drawn with no size"},
+        {{"duration=500", "size=-2"}, "size is -2"},
+        {{"duration=500", "size=nan"}, "size is nan"},
+        {{"duration=500", "size=inf"}, "size is inf"},
+        {{"duration=500", model("range.obj")},
+         "range.obj: 2 faces have a vertex index out of range and are not drawn"},
+        {{"duration=500", model("infinite.obj")},
+         "infinite.obj: 1 vertex is not finite: the faces using them are not drawn"},
+        {{"duration=500", model("points.obj")}, "points.obj: no face can be drawn"},
+        {{"duration=500", model("folder")}, "is a folder (" + PathOf("folder") + ")"},
+        {{"duration=500", model("folder.obj")}, "is a folder (" + PathOf("folder.obj") + ")"},
         {{"duration=500", "grow_opacity=300", "fade_time=200"}, ""},
+        {{"duration=500", "grow_opacity=500", "size=0.01", model("good.obj")}, ""},
         {{"duration=500", "grow=500", "size_var=99", "shader=smoke"}, ""},
     };
     for (const WarningCase& c : cases) {
@@ -83,6 +108,41 @@ TEST_F(PreviewRun, WarnsAboutSettingsThatCannotWork) {
         ASSERT_EQ(run.warnings.size(), 1u);
         EXPECT_NE(run.warnings[0].find(c.warning), std::string::npos) << run.warnings[0];
     }
+}
+
+struct ProgressCase {
+    std::vector<std::string> overrides;
+    int lengthMs;
+    int endMs;  // the total reported
+};
+
+TEST_F(PreviewRun, ProgressEndsExactlyOnItsTotal) {
+    const std::vector<ProgressCase> cases = {
+        // Alive a frame past its duration: frames at 990 and 1023 ms.
+        {{"duration=1000"}, 0, 1000},
+        {{"duration=1000"}, 100, 100},
+        {{"duration=90"}, 1000, 1000},  // all gone long before the length
+        {{"duration=0"}, 0, 0},
+    };
+    for (const ProgressCase& c : cases) {
+        SCOPED_TRACE(c.endMs);
+        preview::PreviewSettings settings = Small(c.overrides);
+        settings.lengthMs = c.lengthMs;
+        std::vector<std::pair<int, int>> shown;
+        preview::RunPreview(settings,
+                            [&shown](int timeMs, int endMs) { shown.emplace_back(timeMs, endMs); });
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), std::make_pair(c.endMs, c.endMs));
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].second, c.endMs);
+            EXPECT_LE(shown[i].first, c.endMs);
+            EXPECT_TRUE(i == 0 || shown[i].first >= shown[i - 1].first) << i;
+        }
+    }
+    EXPECT_EQ(preview::ProgressLine(8019, 8000), "[" + std::string(30, '#') + "] 8000 / 8000 ms");
+    EXPECT_EQ(preview::ProgressLine(4000, 8000),
+              "[" + std::string(15, '#') + std::string(15, '.') + "] 4000 / 8000 ms");
+    EXPECT_EQ(preview::ProgressLine(0, 0), "[" + std::string(30, '#') + "] 0 / 0 ms");
 }
 
 struct SheetCase {

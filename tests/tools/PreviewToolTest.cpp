@@ -42,6 +42,9 @@ TEST_F(PreviewTool, BadInputFailsWithStatus2AndWritesNothing) {
     std::filesystem::create_symlink("not-yet.png", PathOf("dangling"));
     std::filesystem::create_directory(PathOf("frames"));
     std::filesystem::create_symlink("../effect.txt", PathOf("frames/frame-0001.png"));
+    ASSERT_EQ(mkfifo(PathOf("fifo.txt").c_str(), 0644), 0);
+    WriteBytes(PathOf("huge.txt"), "duration = 500\n");
+    ASSERT_EQ(truncate(PathOf("huge.txt").c_str(), 200 << 20), 0);  // sparse
     const std::string copy = "effect.txt --module ./module.so";
     const std::vector<BadRun> cases = {
         {"missing.txt", "cannot read effect file missing.txt: No such file or directory"},
@@ -83,9 +86,6 @@ TEST_F(PreviewTool, BadInputFailsWithStatus2AndWritesNothing) {
          "the effect file frames/frame-0001.png is named like a frame in frames"},
         // A frame that is a link to the effect file, known once the frames are.
         {copy + " --frames frames", "output frames/frame-0001.png is the effect file"},
-        // The sheet could be written, the GIF cannot, so neither is.
-        {fireball + " -o fine.png --gif a-file/anim.gif",
-         "cannot write a-file/anim.gif: Not a directory"},
         {fireball + " --flipbook book.png --flipbook-cell 100",
          "flipbook cell 100 is not possible: a power of two from 8 to 2048"},
         {fireball + " --flipbook book.png --flipbook-cell 0", "flipbook cell 0 is not possible"},
@@ -99,12 +99,18 @@ TEST_F(PreviewTool, BadInputFailsWithStatus2AndWritesNothing) {
         // Known once the frames are: 37 of them in cells of 2048.
         {fireball + " --flipbook book.png --flipbook-cell 2048",
          "the flipbook would be 14336x12288 pixels, more than 8192 a side"},
+        // Only regular files, read without waiting: a FIFO without a writer
+        // would otherwise hold the run forever.
+        {"fifo.txt", "cannot read effect file fifo.txt: not a regular file"},
+        {"/dev/zero", "cannot read effect file /dev/zero: not a regular file"},
+        {"huge.txt", "cannot read effect file huge.txt: larger than 16 MiB"},
         {"--no-such-option", "--no-such-option"},
     };
     const std::set<std::string> before = FolderContents();
     for (const BadRun& c : cases) {
         SCOPED_TRACE(c.arguments);
-        test::ToolRun run = RunTool("-r 32x32 " + c.arguments);
+        // A run that waits fails here instead of holding the tests up.
+        test::ToolRun run = RunTool("-r 32x32 " + c.arguments, 60);
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
@@ -135,6 +141,93 @@ TEST_F(PreviewTool, SameInputAndSeedGiveTheSameBytes) {
     for (size_t i = 0; i < files.size(); ++i) {
         EXPECT_TRUE(runs[0][i] == runs[1][i]) << files[i] << " differs between equal runs";
         EXPECT_FALSE(runs[0][i] == runs[2][i]) << files[i] << " ignores the seed";
+    }
+}
+
+struct WriteFailure {
+    std::string arguments;
+    bool unprivileged;    // as a user the folder is read-only for
+    std::string message;  // the one line on stderr, after "error: "
+};
+
+TEST_F(PreviewTool, WriteFailureHasItsOwnStatusAndTheSystemsReason) {
+    WriteBytes(PathOf("a-file"), "not a folder");
+    std::filesystem::create_directory(PathOf("locked"));
+    chmod(PathOf("locked").c_str(), 0555);
+    const std::string fireball = "'" + EXAMPLES + "/fireball.txt' -r 16x16 ";
+    const std::vector<WriteFailure> cases = {
+        {fireball + "-o /dev/full --no-gif", false,
+         "cannot write /dev/full: No space left on device"},
+        {fireball + "-o locked/sheet.png --no-gif", true,
+         "cannot write locked/sheet.png: Permission denied"},
+        {fireball + "--no-sheet --no-gif --frames locked/frames", true,
+         "cannot write locked/frames/frame-0000.png: Permission denied"},
+        // The sheet could be written, the GIF cannot, so neither is.
+        {fireball + "-o fine.png --gif a-file/anim.gif", false,
+         "cannot write a-file/anim.gif: Not a directory"},
+    };
+    const bool unprivileged = CanRunUnprivileged();
+    const std::map<std::string, std::string> before = FolderState();
+    for (const WriteFailure& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        if (c.unprivileged && !unprivileged) {
+            ADD_FAILURE() << "cannot run the tool as a user without privileges";
+            continue;
+        }
+        test::ToolRun run =
+            c.unprivileged ? RunToolUnprivileged(c.arguments) : RunTool(c.arguments);
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.err, "explode-preview: error: " + c.message + "\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(FolderState(), before);
+    }
+    test::ToolRun help = RunTool("--help");
+    EXPECT_NE(help.out.find("3 an output could not be written"), std::string::npos) << help.out;
+}
+
+struct ModelPlace {
+    std::string label;
+    std::vector<std::string> files;  // OBJ files to write, relative to the test's folder
+    std::string effectModel;         // the effect's model line
+    std::string loaded;              // the file said to be read; empty: none
+};
+
+// A triangle of `size`, so each file draws differently.
+std::string Triangle(int size) {
+    const std::string s = std::to_string(size);
+    return "v 0 0 0\nv " + s + " 0 0\nv 0 " + s + " 0\nf 1 2 3\n";
+}
+
+TEST_F(PreviewTool, ModelFilesAreFoundBesideTheEffectFileFirst) {
+    const std::vector<ModelPlace> cases = {
+        {"beside the effect", {"effects/model.obj"}, "model.obj", "effects/model.obj"},
+        {"in both folders", {"effects/model.obj", "model.obj"}, "model.obj", "effects/model.obj"},
+        {"in the working folder", {"model.obj"}, "model.obj", "model.obj"},
+        {"below the effect's folder",
+         {"effects/parts/rock.obj"},
+         "parts/rock.obj",
+         "effects/parts/rock.obj"},
+        {"absolute", {"abs.obj"}, PathOf("abs.obj"), PathOf("abs.obj")},
+        // Built-in names are names, whatever files there are.
+        {"built-in", {"effects/debris", "debris"}, "debris", ""},
+    };
+    int size = 1;
+    for (const ModelPlace& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const std::string& file : c.files) {
+            std::filesystem::create_directories(std::filesystem::path(PathOf(file)).parent_path());
+            WriteBytes(PathOf(file), Triangle(size++));
+        }
+        WriteBytes(PathOf("effects/effect.txt"),
+                   "duration = 100\nsprite = 0\nmodel = " + c.effectModel + "\n");
+        // The tool runs in the test's folder, not the effect's.
+        test::ToolRun run = RunTool("effects/effect.txt -r 16x16 --no-sheet --no-gif");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err,
+                  c.loaded.empty() ? "" : "explode-preview: model read from " + c.loaded + "\n");
+        for (const std::string& file : c.files) {
+            std::filesystem::remove(PathOf(file));
+        }
     }
 }
 

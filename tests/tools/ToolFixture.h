@@ -113,9 +113,15 @@ protected:
         return state;
     }
 
-    // Runs explode-preview with `arguments` (shell words) in the test's folder.
-    ToolRun RunTool(const std::string& arguments) const {
-        const std::string command = "cd '" + folder_.string() + "' && '" KIV_PREVIEW_TOOL "' " +
+    // Runs explode-preview with `arguments` (shell words) in the test's folder,
+    // stopped after `seconds` (status 124) so that a run that waits fails
+    // instead of hanging; with `addressSpaceKiB` of address space when not 0.
+    ToolRun RunTool(const std::string& arguments, int seconds = 300,
+                    long addressSpaceKiB = 0) const {
+        const std::string limit =
+            addressSpaceKiB > 0 ? "ulimit -v " + std::to_string(addressSpaceKiB) + " && " : "";
+        const std::string command = "cd '" + folder_.string() + "' && " + limit + "timeout -k 5 " +
+                                    std::to_string(seconds) + " '" KIV_PREVIEW_TOOL "' " +
                                     arguments + " >'" + OutPath() + "' 2>'" + ErrPath() + "'";
         int raw = system(command.c_str());
         return Collect(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);

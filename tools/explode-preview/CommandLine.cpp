@@ -19,11 +19,13 @@
 #include "kivVersion.h"
 #include "tools/explode-preview/Comparison.h"
 #include "tools/explode-preview/FileWatch.h"
+#include "tools/explode-preview/MemoryBudget.h"
 #include "tools/explode-preview/OptionValues.h"
 #include "tools/explode-preview/PreviewOutputs.h"
 #include "tools/explode-preview/PreviewRun.h"
 #include "tools/explode-preview/Progress.h"
 #include "tools/hostkit/DynamicLibrary.h"
+#include "tools/hostkit/ShownText.h"
 
 namespace preview {
 
@@ -31,6 +33,9 @@ namespace {
 
 const char* const PROGRAM = "explode-preview";
 const int EXIT_BAD_INPUT = 2;
+const int EXIT_WRITE_FAILED = 3;
+// A whole message, its echoed pieces already cut: long enough for two paths.
+const size_t MESSAGE_LENGTH = 4 * hostkit::SHOWN_PATH_LENGTH;
 
 // The module beside this program; else its bare name, which the system's
 // loader looks for on its own search path.
@@ -46,13 +51,10 @@ std::string DefaultModulePath() {
     return KIV_PREVIEW_PLUGIN_PATH;
 }
 
-std::string OneLine(std::string text) {
-    for (char& c : text) {
-        if (c == '\n' || c == '\r') {
-            c = ' ';
-        }
-    }
-    return text;
+// One line whatever the message echoes: its pieces were shown already,
+// and showing them again changes nothing but what slipped through.
+std::string OneLine(const std::string& text) {
+    return hostkit::ShownText(text, MESSAGE_LENGTH);
 }
 
 int Fail(const std::string& message, int status) {
@@ -74,6 +76,7 @@ struct Texts {
     std::string background = "141418";
     std::string layout = "row";
     std::string box = "240,120,240";
+    std::string maxMemory = "2G";
     bool noSheet = false;
     bool noGif = false;
     ComparisonRequest comparison;
@@ -150,6 +153,11 @@ void AddOptions(CLI::App& app, PreviewSettings& settings, OutputOptions& outputs
         ->capture_default_str();
     app.add_option("--threads", settings.threads,
                    "Threads that draw each frame; 0: one per core, 1: no worker threads")
+        ->capture_default_str();
+    app.add_option("--max-memory", texts.maxMemory,
+                   "Memory the run may take: a run that would need more is refused before it "
+                   "starts (K, M, G: powers of 1024)")
+        ->type_name("SIZE")
         ->capture_default_str();
     app.add_option("-o,--sheet", outputs.sheetPath, "Contact sheet PNG; - for standard output")
         ->type_name("FILE.png")
@@ -246,12 +254,14 @@ void Complete(const CLI::App& app, const Texts& texts, PreviewSettings& settings
     ParsePoint("--target", texts.target, settings.camera.target);
     ParsePoint("--box", texts.box, settings.box);
     settings.background = ParseHexColor("--background", texts.background);
+    settings.maxMemory = ParseMemorySize("--max-memory", texts.maxMemory);
     if (texts.layout == "row") {
         settings.layout = EventLayout::Row;
     } else if (texts.layout == "scatter") {
         settings.layout = EventLayout::Scatter;
     } else {
-        throw InputError("--layout " + texts.layout + ": expected row or scatter");
+        throw InputError("--layout " + hostkit::ShownText(texts.layout) +
+                         ": expected row or scatter");
     }
     if (!texts.at.empty()) {
         outputs.atMs = ParseTimes("--at", texts.at);
@@ -358,7 +368,7 @@ Rendered Render(const Job& job, const ProgressFunction& progress,
                               RunForOutputs(job.settings, job.request, comparison, job.outputs));
             ReportAges(comparison.runs[LongestRun(comparison)], job.outputs.atMs);
         } else {
-            preview = RunPreview(job.settings, progress);
+            preview = RunPreview(job.settings, progress, &job.outputs);
             Warn(preview.warnings, "");
             runs.push_back(&preview);
             frames = preview.frames.size();
@@ -368,6 +378,11 @@ Rendered Render(const Job& job, const ProgressFunction& progress,
         }
         for (const Preview* run : runs) {
             std::string model = ModelFile(*run);
+            // Which file a model name found, since more than one folder is looked in.
+            if (run->modelLoaded && std::find(rendered.models.begin(), rendered.models.end(),
+                                              model) == rendered.models.end()) {
+                fprintf(stderr, "%s: model read from %s\n", PROGRAM, OneLine(model).c_str());
+            }
             if (!model.empty() && std::find(rendered.models.begin(), rendered.models.end(),
                                             model) == rendered.models.end()) {
                 rendered.models.push_back(model);
@@ -379,15 +394,21 @@ Rendered Render(const Job& job, const ProgressFunction& progress,
         CheckOutputFiles(files, job.inputs);
         std::string error;
         if (!files.Commit(&error)) {
-            return fail(EXIT_BAD_INPUT, error);
+            return fail(EXIT_WRITE_FAILED, error);
         }
         if (!job.outputs.framesDir.empty() &&
             !RemoveOldFrames(job.outputs.framesDir, frames, &error)) {
-            return fail(1, error);
+            return fail(EXIT_WRITE_FAILED, error);
         }
         return rendered;
     } catch (const InputError& e) {
         return fail(EXIT_BAD_INPUT, e.what());
+    } catch (const std::bad_alloc&) {
+        // The estimate was passed, but the machine has less to give: as bad
+        // input, since a smaller run is the remedy, and nothing was written.
+        return fail(EXIT_BAD_INPUT,
+                    "out of memory: lower the resolution, --fps, --length, --cells or --events "
+                    "(and --max-memory, so that such a run is refused before it starts)");
     } catch (const std::exception& e) {
         return fail(1, e.what());
     }
@@ -501,6 +522,10 @@ int RunCommandLine(int argc, char** argv) {
     app.add_flag("--watch", watching,
                  "Render, then again whenever the effect file, a compared file or a model file "
                  "they name changes, one line each, until Ctrl-C");
+    app.footer(
+        "Exit status: 0 done; 2 bad input, a run larger than --max-memory or out of memory "
+        "(nothing written); 3 an output could not be written, with the system's reason (every "
+        "file left as it was); 1 anything else.");
     app.set_version_flag("--version", std::string(PROGRAM) + " " + KIV_VERSION);
     try {
         app.parse(argc, argv);
@@ -508,7 +533,7 @@ int RunCommandLine(int argc, char** argv) {
         if (e.get_exit_code() == 0) {
             return app.exit(e);
         }
-        return Fail(std::string(e.what()) + " (see --help)", EXIT_BAD_INPUT);
+        return Fail(hostkit::ShownText(e.what(), MESSAGE_LENGTH) + " (see --help)", EXIT_BAD_INPUT);
     }
 
     try {

@@ -6,7 +6,9 @@
 
 namespace preview {
 
-// Exit status: 0 done, 2 bad input (nothing written), 1 anything else.
+// Exit status: 0 done; 2 bad input, a run too large for its memory budget
+// or out of memory (nothing written); 3 an output could not be written,
+// with the system's reason (every file as it was); 1 anything else.
 int RunCommandLine(int argc, char** argv);
 
 }  // namespace preview

@@ -2,6 +2,8 @@
 // between them, the time in the top left corner of each cell.
 #include "tools/explode-preview/ContactSheet.h"
 
+#include <stdint.h>
+
 #include <algorithm>
 #include <string>
 
@@ -48,6 +50,28 @@ std::vector<size_t> SheetFrames(size_t frameCount, int cells) {
     return chosen;
 }
 
+SheetLayout LayOutSheet(size_t frameCount, int cells, int columns, int cellWidth, int cellHeight) {
+    SheetLayout layout;
+    layout.count = (int)(cells <= 0 ? frameCount : std::min(frameCount, (size_t)cells));
+    layout.scale = SheetLabelScale(cellWidth);
+    layout.gap = 2 * layout.scale;
+    layout.columns = std::max(1, std::min(columns, layout.count));
+    const int rows = (layout.count + layout.columns - 1) / layout.columns;
+    // In 64 bits, so a layout too large to draw is still measured right.
+    auto side = [&layout](long long cellsAcross, int cell) {
+        long long length = layout.gap + cellsAcross * ((long long)cell + layout.gap);
+        return (int)std::min(length, (long long)INT32_MAX);
+    };
+    layout.gridWidth = side(layout.columns, cellWidth);
+    layout.gridHeight = side(rows, cellHeight);
+    // The plot keeps room for its labels under a narrow grid.
+    layout.timelineWidth = std::max(layout.gridWidth - 2 * layout.gap, 120 * layout.scale);
+    layout.timelineHeight = TimelineHeight(layout.timelineWidth, layout.scale, true);
+    layout.width = std::max(layout.gridWidth, layout.timelineWidth + 2 * layout.gap);
+    layout.height = layout.gridHeight + layout.timelineHeight + layout.gap;
+    return layout;
+}
+
 Image DrawContactSheet(const Preview& preview, const Curves& curves, int cells, int columns) {
     return DrawContactSheet(preview, curves, SheetFrames(preview.frames.size(), cells), columns);
 }
@@ -57,18 +81,17 @@ Image DrawContactSheet(const Preview& preview, const Curves& curves,
     const Image& first = preview.frames.front().picture;
     const int cellWidth = first.width;
     const int cellHeight = first.height;
-    const int scale = SheetLabelScale(cellWidth);
-    const int gap = 2 * scale;
-    const int count = (int)shown.size();
-    columns = std::max(1, std::min(columns, count));
-    const int rows = (count + columns - 1) / columns;
-    const int gridWidth = gap + columns * (cellWidth + gap);
-    const int gridHeight = gap + rows * (cellHeight + gap);
+    const SheetLayout layout =
+        LayOutSheet(preview.frames.size(), cells, columns, cellWidth, cellHeight);
+    const int scale = layout.scale;
+    const int gap = layout.gap;
+    const int count = layout.count;
+    columns = layout.columns;
+    const int gridHeight = layout.gridHeight;
 
-    // The plot keeps room for its labels under a narrow grid.
-    Image timeline = DrawTimeline(curves, std::max(gridWidth - 2 * gap, 120 * scale), scale);
-    Image sheet(std::max(gridWidth, timeline.width + 2 * gap), gridHeight + timeline.height + gap,
-                SHEET_BACKGROUND);
+    Image timeline = DrawTimeline(curves, layout.timelineWidth, scale);
+    // A model's timeline is the shorter: the sheet ends under it.
+    Image sheet(layout.width, gridHeight + timeline.height + gap, SHEET_BACKGROUND);
     for (int i = 0; i < count; ++i) {
         const PreviewFrame& frame = preview.frames[shown[(size_t)i]];
         int x = gap + (i % columns) * (cellWidth + gap);

@@ -27,6 +27,24 @@ int SheetLabelScale(int cellWidth);
 // One cell at (x, y): the picture with its time in its top left corner.
 void DrawSheetCell(Image& sheet, const Image& picture, int timeMs, int x, int y, int scale);
 
+// Where a sheet's parts go, from the frame count and size alone, so its
+// size is known before any frame is drawn; the timeline's height is a
+// sprite's, the taller.
+struct SheetLayout {
+    int count = 0;  // cells shown
+    int columns = 1;
+    int scale = 1;  // of labels, gaps and the timeline's text
+    int gap = 2;
+    int gridWidth = 0;
+    int gridHeight = 0;
+    int timelineWidth = 0;
+    int timelineHeight = 0;
+    int width = 0;  // the whole sheet
+    int height = 0;
+};
+
+SheetLayout LayOutSheet(size_t frameCount, int cells, int columns, int cellWidth, int cellHeight);
+
 // `curves` from SampleCurves with the preview's settings.
 Image DrawContactSheet(const Preview& preview, const Curves& curves, int cells, int columns);
 // The sheet of the frames `shown` (indices into the preview's frames), in that order.

@@ -2,11 +2,18 @@
 // parameter records like a host would, and the class's model handle.
 #include "tools/explode-preview/EffectChecks.h"
 
+#include <math.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "code/customs/cusExplode/cusExplode.h"
+#include "host/reference/RefModel.h"
 #include "host/reference/RefRender.h"
+#include "tools/explode-preview/PreviewSettings.h"
 #include "tools/hostkit/ParamWriter.h"
+#include "tools/hostkit/ShownText.h"
 
 namespace preview {
 
@@ -24,26 +31,44 @@ std::string JoinNames(const std::vector<std::string>& names) {
     return joined;
 }
 
+std::string Quoted(const std::string& name) {
+    return "'" + hostkit::ShownText(name) + "'";
+}
+
+std::string Path(const std::string& path) {
+    return hostkit::ShownText(path, hostkit::SHOWN_PATH_LENGTH);
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool Offered(const std::string& name, const std::vector<std::string>& offered) {
+    return std::any_of(offered.begin(), offered.end(), [&name](const std::string& candidate) {
+        return kivCompareNames(candidate.c_str(), name.c_str()) == 0;
+    });
+}
+
 // A name the renderer has no picture for: it would draw nothing, or a stand-in.
 void CheckOffered(const char* what, const std::string& name,
                   const std::vector<std::string>& offered, std::vector<std::string>* warnings) {
     if (name.empty() || offered.empty()) {
         return;
     }
-    auto sameName = [&name](const std::string& candidate) {
-        return kivCompareNames(candidate.c_str(), name.c_str()) == 0;
-    };
-    if (std::find_if(offered.begin(), offered.end(), sameName) == offered.end()) {
-        warnings->push_back(std::string(what) + " '" + name + "' is not one the renderer knows (" +
-                            JoinNames(offered) + ")");
+    if (!Offered(name, offered)) {
+        warnings->push_back(std::string(what) + " " + Quoted(name) +
+                            " is not one the renderer knows (" + JoinNames(offered) + ")");
     }
 }
 
 }  // namespace
 
-std::vector<std::string> CheckEffect(kivObjClass* objClass) {
+std::vector<std::string> CheckEffect(kivObjClass* objClass, const std::string& effectPath) {
     std::vector<std::string> warnings;
     int duration = 0, grow = 0, growOpacity = 0, fadeTime = 0, sizeVar = 0;
+    float size = 1.0f;
+    hostkit::ReadParam(objClass, "size", &size);
     hostkit::ReadParam(objClass, "duration", &duration);
     hostkit::ReadParam(objClass, "grow", &grow);
     hostkit::ReadParam(objClass, "grow_opacity", &growOpacity);
@@ -60,29 +85,53 @@ std::vector<std::string> CheckEffect(kivObjClass* objClass) {
             warnings.push_back("grow (" + Ms(grow) + ") is longer than duration (" + Ms(duration) +
                                "): the explosion never reaches its full size");
         }
-        if (growOpacity > 0 && fadeTime > 0 && growOpacity + fadeTime > duration) {
+        if (growOpacity > duration) {
+            warnings.push_back("grow_opacity (" + Ms(growOpacity) + ") is longer than duration (" +
+                               Ms(duration) + "): the explosion never fades in fully");
+        } else if (growOpacity > 0 && fadeTime > 0 && growOpacity + fadeTime > duration) {
             warnings.push_back("grow_opacity (" + Ms(growOpacity) + ") + fade_time (" +
                                Ms(fadeTime) + ") is more than duration (" + Ms(duration) +
                                "): the fade-in and fade-out overlap, and the fade-in wins");
         }
+    }
+    if (!(size > 0.0f) || !isfinite(size)) {
+        char text[32];
+        snprintf(text, sizeof text, "%g", (double)size);
+        warnings.push_back(std::string("size is ") + text +
+                           ": the explosion is drawn with no size, or none that can be drawn");
     }
     if (sizeVar >= 100) {
         warnings.push_back("size_var is " + std::to_string(sizeVar) +
                            "%: some explosions get a size of zero or less");
     }
     const kivExplodeClass* effect = static_cast<const kivExplodeClass*>(objClass);
-    if (!model.empty() && effect->modelHandle == nullptr) {
-        warnings.push_back("model '" + model +
-                           "' cannot be loaded: the explosions are drawn as sprites");
+    const std::vector<std::string> builtIn = ref::RenderModelNames();
+    const std::string file = ModelFileFor(effectPath, model);
+    // A folder where a file is meant: an OBJ name never loads, any other draws the cube.
+    const std::string folder = file.empty() && !Offered(model, builtIn)
+                                   ? ref::ModelResolvePath(ModelAssetRoot(effectPath), model)
+                                   : file;
+    if (!model.empty() && IsFolder(folder)) {
+        warnings.push_back("model " + Quoted(model) + " is a folder (" + Path(folder) +
+                           "), not a model file: " +
+                           (effect->modelHandle == nullptr ? "the explosions are drawn as sprites"
+                                                           : "it is drawn as a cube"));
+    } else if (!model.empty() && effect->modelHandle == nullptr) {
+        warnings.push_back("model " + Quoted(model) +
+                           (file.empty() ? "" : " (" + Path(file) + ")") +
+                           " cannot be loaded: the explosions are drawn as sprites");
+    } else if (effect->modelHandle != nullptr && file.empty()) {
+        CheckOffered("model", model, builtIn, &warnings);
     }
     CheckOffered("shader", shader, ref::RenderShaderNames(), &warnings);
-    if (effect->modelHandle != nullptr) {
-        // A Wavefront file that loaded is a model of its own, not a built-in one.
-        bool objFile = model.size() > 4 &&
-                       kivCompareNames(model.c_str() + model.size() - 4, ".obj") == 0;
-        if (!objFile) {
-            CheckOffered("model", model, ref::RenderModelNames(), &warnings);
+    const std::vector<std::string> problems = ref::ModelFileProblems(effect->modelHandle);
+    if (!problems.empty()) {
+        std::string joined;
+        for (const std::string& problem : problems) {
+            joined += (joined.empty() ? "" : "; ") + problem;
         }
+        warnings.push_back("model file " + Path(ref::ModelFile(effect->modelHandle)) + ": " +
+                           joined);
     }
     return warnings;
 }

@@ -1,6 +1,7 @@
 // Settings that are legal but cannot do what their author most likely
-// meant: overlapping fades, growth longer than the life, no life at all, a
-// size spread that reaches zero, a model or shader that draws nothing.
+// meant: overlapping fades, growth or fade-in longer than the life, no life
+// at all, no size or a size spread that reaches zero, a model or shader that
+// draws nothing, a model file with parts that cannot be drawn.
 #ifndef PREVIEW_EFFECT_CHECKS_H
 #define PREVIEW_EFFECT_CHECKS_H
 
@@ -11,8 +12,9 @@ class kivObjClass;
 
 namespace preview {
 
-// One line per doubtful setting of a created and referenced explosion class.
-std::vector<std::string> CheckEffect(kivObjClass* objClass);
+// One line per doubtful setting of a created and referenced explosion class,
+// its model files looked for as a run of `effectPath` does.
+std::vector<std::string> CheckEffect(kivObjClass* objClass, const std::string& effectPath);
 
 }  // namespace preview
 

@@ -65,18 +65,7 @@ std::vector<std::string> FileWatch::Poll() {
 }
 
 std::string ModelFile(const Preview& run) {
-    for (const ParamValue& value : run.parameters) {
-        if (value.name != "model") {
-            continue;
-        }
-        const std::string& name = value.text;
-        std::string tail;
-        for (size_t i = name.size() >= 4 ? name.size() - 4 : 0; i < name.size(); ++i) {
-            tail += (char)tolower((unsigned char)name[i]);
-        }
-        return tail == ".obj" ? name : std::string();
-    }
-    return std::string();
+    return run.modelFile;
 }
 
 }  // namespace preview

@@ -54,8 +54,9 @@ private:
     std::map<std::string, Watched> files_;
 };
 
-// The model file a run read: its `model` parameter when that names an OBJ
-// file, as the run loads it; empty for a built-in model.
+// The model file a run reads: its `model` parameter when that names an OBJ
+// file, found as the run finds it (beside the effect file first, then in
+// the working directory); empty for a built-in model.
 std::string ModelFile(const Preview& run);
 
 }  // namespace preview

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 
 #include "tools/explode-preview/Palette.h"
 
@@ -15,9 +16,21 @@ namespace preview {
 
 namespace {
 
+// Where giflib's writes go; no exception may cross giflib's C frames, so
+// a failure to grow is kept for after it returns.
+struct GifOutput {
+    std::vector<uint8_t>* bytes;
+    bool outOfMemory = false;
+};
+
 int AppendBytes(GifFileType* gif, const GifByteType* bytes, int length) {
-    std::vector<uint8_t>* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    out->insert(out->end(), bytes, bytes + length);
+    GifOutput* out = static_cast<GifOutput*>(gif->UserData);
+    try {
+        out->bytes->insert(out->bytes->end(), bytes, bytes + length);
+    } catch (const std::bad_alloc&) {
+        out->outOfMemory = true;
+        return 0;
+    }
     return length;
 }
 
@@ -33,11 +46,12 @@ std::string ErrorText(int code) {
 // giflib's handle, closed on every way out; remembers the first failure.
 class GifStream {
 public:
-    explicit GifStream(std::vector<uint8_t>* out) {
+    explicit GifStream(GifOutput* out) {
         int code = 0;
         gif = EGifOpen(out, AppendBytes, &code);
         if (gif == nullptr) {
             error = ErrorText(code);
+            outOfMemory = code == E_GIF_ERR_NOT_ENOUGH_MEM;
         }
     }
 
@@ -55,6 +69,7 @@ public:
     bool Check(int result) {
         if (result != GIF_OK && error.empty()) {
             error = ErrorText(gif->Error);
+            outOfMemory = gif->Error == E_GIF_ERR_NOT_ENOUGH_MEM;
         }
         return error.empty();
     }
@@ -65,12 +80,14 @@ public:
         gif = nullptr;
         if (result != GIF_OK && error.empty()) {
             error = ErrorText(code);
+            outOfMemory = code == E_GIF_ERR_NOT_ENOUGH_MEM;
         }
         return error.empty();
     }
 
     GifFileType* gif = nullptr;
     std::string error;
+    bool outOfMemory = false;  // giflib's own allocation failed
 };
 
 // The screen with the one palette, then the block that loops it.
@@ -227,7 +244,8 @@ std::vector<uint8_t> EncodeGif(const std::vector<const Image*>& frames,
     const Palette palette = Palette::Build(shown);
     const int width = frames[0]->width;
     const int height = frames[0]->height;
-    GifStream stream(&out);
+    GifOutput output{&out};
+    GifStream stream(&output);
     bool ok = stream.gif != nullptr && WriteScreen(stream, width, height, palette, options.loop);
     std::vector<uint8_t> before;
     std::vector<uint8_t> now((size_t)width * (size_t)height);
@@ -242,6 +260,9 @@ std::vector<uint8_t> EncodeGif(const std::vector<const Image*>& frames,
     }
     if (ok) {
         stream.Close();
+    }
+    if (output.outOfMemory || stream.outOfMemory) {
+        throw std::bad_alloc();
     }
     if (!stream.error.empty()) {
         *error = "GIF encoding failed: " + stream.error;

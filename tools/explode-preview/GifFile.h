@@ -38,7 +38,8 @@ GifFrames FramesOf(const std::vector<PreviewFrame>& frames);
 // frame's time and lasts at least two: faster frames are merged, an image
 // showing the latest frame at its start, the last frame always last, and
 // the delays add up to the end rounded to hundredths. Empty, with the
-// reason in `error`, when giflib fails.
+// reason in `error`, when giflib fails; std::bad_alloc when memory runs
+// out, giflib's included.
 std::vector<uint8_t> EncodeGif(const std::vector<const Image*>& frames,
                                const std::vector<int>& times, int lastMs, std::string* error,
                                const GifOptions& options = GifOptions());

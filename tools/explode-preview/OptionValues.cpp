@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "tools/explode-preview/PreviewSettings.h"
+#include "tools/hostkit/ShownText.h"
 
 namespace preview {
 
@@ -27,7 +28,7 @@ bool ParseWhole(const std::string& text, T* out, int base = 10) {
 
 [[noreturn]] void Fail(const std::string& option, const std::string& text,
                        const std::string& expected) {
-    throw InputError(option + " " + text + ": expected " + expected);
+    throw InputError(option + " " + hostkit::ShownText(text) + ": expected " + expected);
 }
 
 }  // namespace

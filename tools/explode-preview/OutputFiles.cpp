@@ -217,53 +217,63 @@ void OutputFiles::Add(const std::string& path, const std::string& text) {
 
 bool OutputFiles::Commit(std::string* error) {
     std::vector<Target> targets(files_.size());
-    for (size_t i = 0; i < files_.size(); ++i) {
-        targets[i].path = &files_[i].path;
-        targets[i].bytes = &files_[i].bytes;
-        if (!Inspect(&targets[i], error)) {
-            return false;
-        }
-    }
     std::vector<std::string> made;
-    auto fail = [&](const Target& target) {
-        *error = CannotWrite(*target.path, errno);
-        Undo(&targets, made, error);
-        return false;
-    };
-    for (const Target& target : targets) {
-        if (target.kind != Kind::STREAM && !MakeFolders(*target.path, &made)) {
-            return fail(target);
+    try {
+        for (size_t i = 0; i < files_.size(); ++i) {
+            targets[i].path = &files_[i].path;
+            targets[i].bytes = &files_[i].bytes;
+            if (!Inspect(&targets[i], error)) {
+                return false;
+            }
         }
-    }
-    for (Target& target : targets) {
-        if (target.kind == Kind::STAGED) {
-            target.begun = true;
-            target.staged = Stage(*target.path, *target.bytes);
-            if (target.staged == nullptr) {
+        auto fail = [&](const Target& target) {
+            *error = CannotWrite(*target.path, errno);
+            Undo(&targets, made, error);
+            return false;
+        };
+        for (const Target& target : targets) {
+            if (target.kind != Kind::STREAM && !MakeFolders(*target.path, &made)) {
                 return fail(target);
             }
         }
-    }
-    for (Target& target : targets) {
-        if (target.kind == Kind::STAGED) {
-            kivReplacement* staged = target.staged;
-            target.staged = nullptr;
-            errno = 0;
-            if (kivPlatform->CommitReplace(staged) != 1) {
+        for (Target& target : targets) {
+            if (target.kind == Kind::STAGED) {
+                target.begun = true;
+                target.staged = Stage(*target.path, *target.bytes);
+                if (target.staged == nullptr) {
+                    return fail(target);
+                }
+            }
+        }
+        for (Target& target : targets) {
+            if (target.kind == Kind::STAGED) {
+                kivReplacement* staged = target.staged;
+                target.staged = nullptr;
+                errno = 0;
+                if (kivPlatform->CommitReplace(staged) != 1) {
+                    return fail(target);
+                }
+                target.placed = true;
+            }
+        }
+        for (const Target& target : targets) {
+            if (target.kind == Kind::DIRECT && !Replace(*target.path, *target.bytes)) {
                 return fail(target);
             }
-            target.placed = true;
+            if (target.kind == Kind::STREAM && !WriteStandardOutput(*target.bytes)) {
+                return fail(target);
+            }
         }
+        return true;
+    } catch (...) {
+        // Out of memory on the way: what was begun is undone all the same.
+        try {
+            std::string ignored;
+            Undo(&targets, made, &ignored);
+        } catch (...) {
+        }
+        throw;
     }
-    for (const Target& target : targets) {
-        if (target.kind == Kind::DIRECT && !Replace(*target.path, *target.bytes)) {
-            return fail(target);
-        }
-        if (target.kind == Kind::STREAM && !WriteStandardOutput(*target.bytes)) {
-            return fail(target);
-        }
-    }
-    return true;
 }
 
 std::vector<std::string> OutputFiles::Paths() const {

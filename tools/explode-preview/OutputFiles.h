@@ -25,7 +25,8 @@ public:
     // place one by one, then writes the targets that cannot be staged. On
     // failure every file holds what it held before (what already went into
     // a FIFO or the standard output excepted), the folders made here are
-    // gone, and `error` says which file failed and why.
+    // gone, and `error` says which file failed and why. An exception (no
+    // memory) leaves the same way, then passes on.
     bool Commit(std::string* error);
 
     // Targets in the order added.

@@ -5,6 +5,8 @@
 #include <png.h>
 #include <string.h>
 
+#include <new>
+
 namespace preview {
 
 namespace {
@@ -41,10 +43,16 @@ std::vector<uint8_t> Encode(const Image& image, bool alpha, std::string* error) 
             bytes.clear();
         }
     }
-    if (bytes.empty()) {
-        *error = std::string("PNG encoding failed: ") + png.message;
-    }
+    const std::string message = png.message;
     png_image_free(&png);
+    if (bytes.empty()) {
+        // libpng says so in its message ("Out of memory", "...: out of
+        // memory") when its own allocation failed.
+        if (message.find("ut of memory") != std::string::npos) {
+            throw std::bad_alloc();
+        }
+        *error = "PNG encoding failed: " + message;
+    }
     return bytes;
 }
 

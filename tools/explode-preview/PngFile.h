@@ -13,7 +13,8 @@
 namespace preview {
 
 // The picture as an 8-bit RGB PNG (alpha is dropped: frames are opaque).
-// Empty, with the reason in `error`, when libpng fails.
+// Empty, with the reason in `error`, when libpng fails; std::bad_alloc when
+// memory runs out.
 std::vector<uint8_t> EncodePng(const Image& image, std::string* error);
 // The picture as an 8-bit RGBA PNG, its alpha kept as it is (straight).
 std::vector<uint8_t> EncodePngWithAlpha(const Image& image, std::string* error);

@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include "code/_INCLUDE/kivQObjClass.h"
+#include "code/customs/cusExplode/cusExplode.h"
+#include "host/reference/RefModel.h"
+#include "tools/explode-preview/MemoryBudget.h"
 #include "tools/explode-preview/PreviewSession.h"
 #include "tools/hostkit/ParamWriter.h"
 
@@ -32,11 +35,7 @@ void RunFrames(PreviewSession& session, const ProgressFunction& progress, Previe
     const PreviewSettings& settings = session.Settings();
     int duration = 0;
     hostkit::ReadParam(session.Class(), "duration", &duration);
-    const int limit = RunLimitMs(settings);
-    const int last = LastEventMs(settings);
-    const int expectedEnd = settings.lengthMs > 0 || duration <= 0
-                                ? limit
-                                : std::min(limit, last + std::max(duration, 0));
+    const int expectedEnd = ExpectedEndMs(settings, duration);
     session.Restart();
     for (;;) {
         PreviewFrame frame;
@@ -44,7 +43,7 @@ void RunFrames(PreviewSession& session, const ProgressFunction& progress, Previe
             break;
         }
         preview->frames.push_back(std::move(frame));
-        if (progress) {
+        if (progress && preview->frames.back().timeMs < expectedEnd) {
             progress(preview->frames.back().timeMs, expectedEnd);
         }
         if (session.Ended()) {
@@ -57,6 +56,9 @@ void RunFrames(PreviewSession& session, const ProgressFunction& progress, Previe
         while (preview->frames.size() > 1 && preview->frames.back().draws.empty()) {
             preview->frames.pop_back();
         }
+    }
+    if (progress) {
+        progress(expectedEnd, expectedEnd);
     }
 }
 
@@ -74,16 +76,33 @@ void CheckFrameBytes(double bytes) {
     }
 }
 
-Preview RunPreview(const PreviewSettings& settings, const ProgressFunction& progress) {
+int ExpectedEndMs(const PreviewSettings& settings, int durationMs) {
+    const int limit = RunLimitMs(settings);
+    if (settings.lengthMs > 0) {
+        return limit;
+    }
+    return std::min(limit, LastEventMs(settings) + std::max(durationMs, 0));
+}
+
+Preview RunPreview(const PreviewSettings& settings, const ProgressFunction& progress,
+                   const OutputOptions* outputs) {
     CheckSettings(settings);
     Preview preview;
     preview.effectName = EffectName(settings.effectPath);
     preview.frameMs = 1000 / settings.fps;
-    CheckFrameBytes(FrameBytes(settings));
 
     PreviewSession session(settings.modulePath);
     preview.warnings = session.Configure(settings);
     preview.parameters = ReadParameters(session.Class());
+    // Once configured the life is known; the picture is made only after this.
+    int duration = 0;
+    hostkit::ReadParam(session.Class(), "duration", &duration);
+    CheckMemory(settings, outputs, RunLength{preview.frameMs, ExpectedEndMs(settings, duration)});
+    std::string model;
+    hostkit::ReadParam(session.Class(), "model", &model);
+    preview.modelFile = ModelFileFor(settings.effectPath, model);
+    preview.modelLoaded =
+        !ref::ModelFile(static_cast<kivExplodeClass*>(session.Class())->modelHandle).empty();
     RunFrames(session, progress, &preview);
     preview.aliveAtEnd = session.LiveCount();
     const int limit = RunLimitMs(settings);

@@ -16,6 +16,8 @@
 
 namespace preview {
 
+struct OutputOptions;
+
 // One drawing call the effect made, as the host recorded it.
 struct DrawCall {
     enum Kind { SPRITE, MODEL } kind = SPRITE;
@@ -57,6 +59,10 @@ struct Preview {
     std::vector<PreviewFrame> frames;  // from time 0, one per frame
     std::vector<std::string> warnings;
     int aliveAtEnd = 0;  // entities still alive when the length ran out
+    // The file the model is read from, found or not (ModelFileFor); empty
+    // for a built-in model or none. `modelLoaded` when it was read.
+    std::string modelFile;
+    bool modelLoaded = false;
 };
 
 // Progress report: time reached and the time the run expects to end at.
@@ -67,11 +73,18 @@ double FrameBytes(const PreviewSettings& settings);
 // Throws InputError when `bytes` of kept frames are more than a run may hold.
 void CheckFrameBytes(double bytes);
 
+// The time a run of the configured class ends at the latest, ms: its length,
+// or its last event's explosion's `duration` after it, at most RunLimitMs.
+int ExpectedEndMs(const PreviewSettings& settings, int durationMs);
+
 // Runs the preview in a PreviewSession of its own on the process's one
 // reference host, which it resets first: one run at a time, and none while
 // a session is open (std::logic_error). Throws InputError for settings,
-// files, values or a module that cannot be used; nothing has been drawn by then.
-Preview RunPreview(const PreviewSettings& settings, const ProgressFunction& progress = nullptr);
+// files, values or a module that cannot be used, and for a run whose frames
+// and `outputs` (null: none) would not fit settings.maxMemory; nothing has
+// been drawn by then. Progress never passes its end and ends on it.
+Preview RunPreview(const PreviewSettings& settings, const ProgressFunction& progress = nullptr,
+                   const OutputOptions* outputs = nullptr);
 
 // Index of the frame the preview shows at `ageMs`: the last one whose time
 // is not after it, so with frames of F ms the frame at floor(age / F) * F.

@@ -12,10 +12,12 @@
 #include "code/customs/cusExplode/cusExplode.h"
 #include "host/gvModel.h"
 #include "host/reference/RefHost.h"
+#include "host/reference/RefModel.h"
 #include "render/Camera.h"
 #include "tools/explode-preview/EffectChecks.h"
 #include "tools/explode-preview/GroundGrid.h"
 #include "tools/hostkit/EffectFile.h"
+#include "tools/hostkit/ShownText.h"
 
 namespace preview {
 
@@ -59,7 +61,7 @@ void ApplySettings(const PreviewSettings& settings, kivObjClass* objClass) {
     for (const std::string& line : settings.overrides) {
         size_t equals = line.find('=');
         if (equals == std::string::npos) {
-            throw InputError("--set " + line + ": expected name=value");
+            throw InputError("--set " + hostkit::ShownText(line) + ": expected name=value");
         }
         std::string name = line.substr(0, equals);
         while (!name.empty() && name.back() == ' ') {
@@ -67,7 +69,7 @@ void ApplySettings(const PreviewSettings& settings, kivObjClass* objClass) {
         }
         hostkit::ParamWrite written = hostkit::WriteParam(objClass, name, line.substr(equals + 1));
         if (!written.ok) {
-            throw InputError("--set " + line + ": " + written.error);
+            throw InputError("--set " + hostkit::ShownText(line) + ": " + written.error);
         }
     }
 }
@@ -245,6 +247,8 @@ std::vector<std::string> PreviewSession::Configure(const PreviewSettings& settin
     CloseClass();
     objClass_ = MakeClass(module_);
     ApplySettings(settings_, objClass_);
+    // Model files beside the effect file are found wherever the tool runs.
+    ref::ModelSetAssetRoot(ModelAssetRoot(settings_.effectPath));
     objClass_->Create();
     objClass_->AddRef();
     referenced_ = true;
@@ -272,7 +276,7 @@ hostkit::ParamWrite PreviewSession::SetParam(const std::string& name, const std:
 }
 
 std::vector<std::string> PreviewSession::Warnings() const {
-    return configured_ ? CheckEffect(objClass_) : std::vector<std::string>();
+    return configured_ ? CheckEffect(objClass_, settings_.effectPath) : std::vector<std::string>();
 }
 
 int PreviewSession::LiveCount() const {

@@ -2,6 +2,9 @@
 #include "tools/explode-preview/PreviewSettings.h"
 
 #include <math.h>
+#include <strings.h>
+
+#include "host/reference/RefModel.h"
 
 namespace preview {
 
@@ -61,6 +64,7 @@ void CheckSettings(const PreviewSettings& s) {
     Require(s.threads >= 0 && s.threads <= MAX_THREADS,
             "threads " + std::to_string(s.threads) + " is not possible: it must be 0 (one per " +
                 "core) to " + std::to_string(MAX_THREADS));
+    Require(s.maxMemory > 0, "the memory budget must be more than 0 bytes");
 }
 
 int LastEventMs(const PreviewSettings& settings) {
@@ -82,6 +86,16 @@ std::string EffectName(const std::string& effectPath) {
         name = name.substr(0, dot);
     }
     return name.empty() ? "explosion" : name;
+}
+
+std::string ModelAssetRoot(const std::string& effectPath) {
+    size_t slash = effectPath.find_last_of('/');
+    return slash == std::string::npos ? std::string() : effectPath.substr(0, slash + 1);
+}
+
+std::string ModelFileFor(const std::string& effectPath, const std::string& name) {
+    const bool file = name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".obj") == 0;
+    return file ? ref::ModelResolvePath(ModelAssetRoot(effectPath), name) : std::string();
 }
 
 }  // namespace preview

@@ -31,6 +31,12 @@ const int MAX_LENGTH_MS = 10000;
 // Latest time an event may be scheduled at.
 const int MAX_SCHEDULE_MS = 3600000;
 
+// Memory a run may plan to hold (MemoryBudget.h). A fixed figure, so a run
+// accepted on one machine is accepted on every one: 2 GiB holds the
+// examples' previews up to 2048 x 2048 and fits beside a desktop on a
+// machine of 4 GiB.
+const uint64_t DEFAULT_MAX_MEMORY = (uint64_t)2 << 30;
+
 struct PreviewSettings {
     std::string modulePath;              // plug-in module to load
     std::string effectPath;              // effect file; empty: the class's defaults
@@ -64,6 +70,7 @@ struct PreviewSettings {
     // A ground grid on y = 0 under the effect, its spacing labelled; not on
     // transparent pictures.
     bool grid = false;
+    uint64_t maxMemory = DEFAULT_MAX_MEMORY;  // bytes
 
     static ref::Camera DefaultCamera() {
         ref::Camera camera;
@@ -90,6 +97,16 @@ int RunLimitMs(const PreviewSettings& settings);
 // Name of an effect for output files: the effect file's name without its
 // folder and extension, or "explosion" without a file.
 std::string EffectName(const std::string& effectPath);
+
+// The folder a run looks for relative model files in first, as the host's
+// asset root: the effect file's folder; empty (the working directory alone)
+// without a folder in its path.
+std::string ModelAssetRoot(const std::string& effectPath);
+
+// The file a run of `effectPath` reads the model `name` from: the effect
+// file's folder first, then the working directory. Empty for a name that
+// is not read from a file (a built-in model, the cube, none).
+std::string ModelFileFor(const std::string& effectPath, const std::string& name);
 
 }  // namespace preview
 

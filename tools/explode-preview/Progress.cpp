@@ -12,6 +12,15 @@ const int BAR_WIDTH = 30;
 
 }  // namespace
 
+std::string ProgressLine(int timeMs, int endMs) {
+    endMs = endMs < 0 ? 0 : endMs;
+    timeMs = timeMs < 0 ? 0 : (timeMs > endMs ? endMs : timeMs);
+    int filled = endMs > 0 ? (int)((long long)timeMs * BAR_WIDTH / endMs) : BAR_WIDTH;
+    std::string line = "[" + std::string((size_t)filled, '#') +
+                       std::string((size_t)(BAR_WIDTH - filled), '.') + "] ";
+    return line + std::to_string(timeMs) + " / " + std::to_string(endMs) + " ms";
+}
+
 ProgressBar::ProgressBar() : terminal_(isatty(STDERR_FILENO) != 0) {}
 
 ProgressBar::~ProgressBar() {
@@ -25,14 +34,7 @@ void ProgressBar::Show(int timeMs, int endMs) {
     if (!terminal_) {
         return;
     }
-    int filled = endMs > 0 ? (int)((long long)timeMs * BAR_WIDTH / endMs) : BAR_WIDTH;
-    filled = filled < 0 ? 0 : (filled > BAR_WIDTH ? BAR_WIDTH : filled);
-    char bar[BAR_WIDTH + 1];
-    for (int i = 0; i < BAR_WIDTH; ++i) {
-        bar[i] = i < filled ? '#' : '.';
-    }
-    bar[BAR_WIDTH] = '\0';
-    fprintf(stderr, "\r[%s] %d / %d ms", bar, timeMs, endMs);
+    fprintf(stderr, "\r%s", ProgressLine(timeMs, endMs).c_str());
     fflush(stderr);
     drawn_ = true;
 }

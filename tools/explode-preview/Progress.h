@@ -3,7 +3,13 @@
 #ifndef PREVIEW_PROGRESS_H
 #define PREVIEW_PROGRESS_H
 
+#include <string>
+
 namespace preview {
+
+// The bar's text for time `timeMs` of `endMs`: "[####......] 400 / 1200 ms",
+// never past the end.
+std::string ProgressLine(int timeMs, int endMs);
 
 class ProgressBar {
 public:

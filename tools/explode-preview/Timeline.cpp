@@ -84,6 +84,17 @@ int TimeStep(int spanMs, int most) {
     }
 }
 
+int TimelineHeight(int width, int scale, bool sprite) {
+    const int margin = 4 * scale;
+    const int lineHeight = (GLYPH_HEIGHT + 3) * scale;
+    const int laneHeight = std::max(30 * scale, width / 10);
+    const int stripHeight = 6 * scale;
+    const int lanes = sprite ? 2 : 1;
+    const int tick = 2 * scale;
+    return margin + lineHeight + lanes * (laneHeight + margin) +
+           (sprite ? stripHeight + margin : 0) + tick + lineHeight + margin;
+}
+
 Image DrawTimeline(const Curves& curves, int width, int scale, int spanMs) {
     const std::vector<CurveSample>& samples = curves.samples;
     const bool sprite = !curves.model;
@@ -93,9 +104,7 @@ Image DrawTimeline(const Curves& curves, int width, int scale, int spanMs) {
     const int stripHeight = 6 * scale;
     const int lanes = sprite ? 2 : 1;
     const int tick = 2 * scale;
-    const int height = margin + lineHeight + lanes * (laneHeight + margin) +
-                       (sprite ? stripHeight + margin : 0) + tick + lineHeight + margin;
-    Image image(width, height, PANEL);
+    Image image(width, TimelineHeight(width, scale, sprite), PANEL);
 
     const int endMs = std::max(samples.empty() ? 0 : samples.back().timeMs, spanMs);
     float largest = 0.0f;

@@ -13,6 +13,9 @@ namespace preview {
 // millisecond, or to `spanMs` when that is later (so plots one above the
 // other share a time axis); labels at `scale` times the font's size.
 Image DrawTimeline(const Curves& curves, int width, int scale, int spanMs = 0);
+// The height of that plot: a sprite's, with its alpha lane and colour
+// strip, or a model's.
+int TimelineHeight(int width, int scale, bool sprite);
 
 // The step between the time axis's ticks: 1, 2 or 5 times a power of ten
 // ms, the smallest that puts no more than `most` ticks after 0 on `spanMs`.

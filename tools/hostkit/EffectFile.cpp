@@ -2,19 +2,21 @@
 #include "tools/hostkit/EffectFile.h"
 
 #include <errno.h>
-#include <stdio.h>
+#include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 #include "code/_INCLUDE/kivQObjClass.h"
 #include "tools/hostkit/ParamWriter.h"
+#include "tools/hostkit/ShownText.h"
 
 namespace hostkit {
 
 namespace {
-
-const size_t MESSAGE_TEXT_LENGTH = 120;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -32,21 +34,18 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-// The offending line as a message shows it: short and on one line.
-std::string Shown(const std::string& text) {
-    std::string shown;
-    for (char c : text) {
-        shown += (unsigned char)c < 0x20 ? '?' : c;
-    }
-    if (shown.size() > MESSAGE_TEXT_LENGTH) {
-        shown = shown.substr(0, MESSAGE_TEXT_LENGTH) + "...";
-    }
-    return shown;
+std::string ShownPath(const std::string& path) {
+    return ShownText(path, SHOWN_PATH_LENGTH);
 }
 
+// `why` shows what it echoes itself.
 std::string LineMessage(const std::string& path, int line, const std::string& why,
                         const std::string& text) {
-    return path + ":" + std::to_string(line) + ": " + why + ": " + Shown(text);
+    return ShownPath(path) + ":" + std::to_string(line) + ": " + why + ": " + ShownText(text);
+}
+
+std::string CannotRead(const std::string& path, const std::string& why) {
+    return "cannot read effect file " + ShownPath(path) + ": " + why;
 }
 
 // "name = value": the name trimmed, the value after the one blank that the
@@ -148,22 +147,50 @@ bool ParseEffectText(const std::string& text, const std::string& path, EffectFil
 }
 
 bool ReadEffectFile(const std::string& path, EffectFile* out, std::string* error) {
-    // Plain stdio: a folder opens, and only the read then says what it is.
-    FILE* in = fopen(path.c_str(), "rb");
-    if (in == nullptr) {
-        *error = "cannot read effect file " + path + ": " + strerror(errno);
+    // Without blocking, so a FIFO with no writer is refused rather than
+    // waited on; the checks are of what was opened, not of the name.
+    int in = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) {
+        *error = CannotRead(path, strerror(errno));
         return false;
     }
-    std::string text;
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) {
-        text.append(buffer, got);
+    struct stat info;
+    std::string why;
+    if (fstat(in, &info) != 0) {
+        why = strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+        why = strerror(EISDIR);
+    } else if (!S_ISREG(info.st_mode)) {
+        why = "not a regular file";
+    } else if ((uint64_t)info.st_size > MAX_EFFECT_FILE_BYTES) {
+        why = "larger than " + std::to_string(MAX_EFFECT_FILE_BYTES >> 20) + " MiB";
     }
-    int failure = ferror(in) ? errno : 0;
-    fclose(in);
-    if (failure != 0) {
-        *error = "cannot read effect file " + path + ": " + strerror(failure);
+    std::string text;
+    if (why.empty()) {
+        // One byte past the limit tells a file that grew since fstat.
+        char buffer[65536];
+        while (text.size() <= MAX_EFFECT_FILE_BYTES) {
+            size_t wanted = std::min(sizeof buffer, MAX_EFFECT_FILE_BYTES + 1 - text.size());
+            ssize_t got = read(in, buffer, wanted);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                why = strerror(errno);
+                break;
+            }
+            if (got == 0) {
+                break;
+            }
+            text.append(buffer, (size_t)got);
+        }
+        if (why.empty() && text.size() > MAX_EFFECT_FILE_BYTES) {
+            why = "larger than " + std::to_string(MAX_EFFECT_FILE_BYTES >> 20) + " MiB";
+        }
+    }
+    close(in);
+    if (!why.empty()) {
+        *error = CannotRead(path, why);
         return false;
     }
     return ParseEffectText(text, path, out, error);
@@ -178,14 +205,15 @@ bool ApplyEffect(kivObjClass* objClass, const EffectFile& effect, std::string* e
                 continue;
             }
         } else if (record == nullptr) {
-            *error = LineMessage(effect.path, setting.line,
-                                 "unknown parameter '" + setting.name + "'", setting.text);
+            *error =
+                LineMessage(effect.path, setting.line,
+                            "unknown parameter '" + ShownText(setting.name) + "'", setting.text);
             return false;
         }
         auto seen = firstLine.find(record);
         if (seen != firstLine.end()) {
             *error = LineMessage(effect.path, setting.line,
-                                 "'" + setting.name + "' set twice (first on line " +
+                                 "'" + ShownText(setting.name) + "' set twice (first on line " +
                                      std::to_string(seen->second) + ")",
                                  setting.text);
             return false;

@@ -5,6 +5,8 @@
 #ifndef HOSTKIT_EFFECT_FILE_H
 #define HOSTKIT_EFFECT_FILE_H
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -31,7 +33,12 @@ struct EffectFile {
 // `error`, on a line that is neither blank, a comment nor `name = value`.
 bool ParseEffectText(const std::string& text, const std::string& path, EffectFile* out,
                      std::string* error);
-// Reads and parses the file at `path`.
+// Largest effect file read: the module writes a few kilobytes.
+const uint64_t MAX_EFFECT_FILE_BYTES = (uint64_t)16 << 20;
+
+// Reads and parses the file at `path`, a regular file of at most
+// MAX_EFFECT_FILE_BYTES; anything else (a folder, a FIFO, a device) is
+// refused without waiting for it.
 bool ReadEffectFile(const std::string& path, EffectFile* out, std::string* error);
 
 // Writes every setting into the class like a host (GetParam, the bound

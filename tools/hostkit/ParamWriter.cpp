@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "code/_INCLUDE/kivQObjClass.h"
+#include "tools/hostkit/ShownText.h"
 
 namespace hostkit {
 
@@ -40,11 +41,11 @@ bool ParseNumber(const std::string& piece, T* out, const char* kind, std::string
     const char* end = begin + piece.size();
     std::from_chars_result result = std::from_chars(begin, end, *out);
     if (result.ec == std::errc::result_out_of_range) {
-        *why = "'" + piece + "' is out of range for " + kind;
+        *why = "'" + ShownText(piece) + "' is out of range for " + kind;
         return false;
     }
     if (result.ec != std::errc() || result.ptr != end) {
-        *why = "'" + piece + "' is not " + kind;
+        *why = "'" + ShownText(piece) + "' is not " + kind;
         return false;
     }
     return true;
@@ -110,7 +111,7 @@ ParamWrite WriteParam(kivObjClass* objClass, kivParam* record, const std::string
         result.error = "no such parameter";
         return result;
     }
-    const std::string name = record->name;
+    const std::string name = ShownText(record->name);
     const int type = record->type;
     if (record->data == nullptr && type != PARAM_CUSTOM) {
         result.error = "parameter '" + name + "' has no variable bound";
@@ -176,7 +177,7 @@ ParamWrite WriteParam(kivObjClass* objClass, const std::string& name, const std:
     kivParam* record = objClass->GetParam(name.c_str());
     if (record == nullptr) {
         ParamWrite result;
-        result.error = "unknown parameter '" + name + "'";
+        result.error = "unknown parameter '" + ShownText(name) + "'";
         return result;
     }
     return WriteParam(objClass, record, text);
