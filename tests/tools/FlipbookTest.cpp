@@ -30,8 +30,8 @@ preview::PreviewSettings Fireball() {
     settings.width = 40;
     settings.height = 30;
     settings.fps = 50;
-    settings.overrides = {"shader=fireball", "duration=300", "grow=200",
-                          "size=3",          "grow_from=1",  "fade_time=100"};
+    settings.overrides = {"shader=fireball", "duration=300", "grow=200", "size=3", "grow_from=1",
+                          "fade_time=100"};
     return settings;
 }
 

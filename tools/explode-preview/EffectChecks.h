@@ -14,7 +14,7 @@ namespace preview {
 
 // One line per doubtful setting of a created and referenced explosion class,
 // its model files looked for as a run of `effectPath` does.
-std::vector<std::string> CheckEffect(kivObjClass* objClass, const std::string& effectPath);
+std::vector<std::string> CheckEffect(kivObjClass* objClass, const std::string& effectPath = "");
 
 }  // namespace preview
 
