@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tools/explode-preview/ContactSheet.h"
+#include "tools/explode-preview/Flipbook.h"
 #include "tools/explode-preview/PreviewRun.h"
 #include "tools/hostkit/ShownText.h"
 
@@ -92,6 +93,18 @@ std::vector<MemoryPart> EstimateMemory(const PreviewSettings& settings,
             {"the frame files",
              frames * (frame * PNG_KEPT + (uint64_t)settings.height) + frame * PNG_MAKING,
              frameLower + " (or leave out --frames)"});
+    }
+    if (!outputs->flipbookPath.empty()) {
+        // Cells of the frames chosen, the picture at most MAX_FLIPBOOK_SIDE a
+        // side; RGBA, so its PNG is made from four bytes a pixel and kept in four.
+        const uint64_t cells = outputs->flipbookFrames > 0
+                                   ? std::min(frames, (uint64_t)outputs->flipbookFrames)
+                                   : frames;
+        const uint64_t cell = Pixels(outputs->flipbookCell, outputs->flipbookCell);
+        const uint64_t picture =
+            std::min(cells * cell, Pixels(MAX_FLIPBOOK_SIDE, MAX_FLIPBOOK_SIDE));
+        parts.push_back({"the flipbook", picture * (PIXEL + 4 + 4) + cells * cell * PIXEL,
+                         "lower --flipbook-cell or --flipbook-frames"});
     }
     if (!outputs->tracePath.empty()) {
         parts.push_back({"the trace", draws * TRACE_ROW,
