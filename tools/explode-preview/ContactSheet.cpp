@@ -81,8 +81,7 @@ Image DrawContactSheet(const Preview& preview, const Curves& curves,
     const Image& first = preview.frames.front().picture;
     const int cellWidth = first.width;
     const int cellHeight = first.height;
-    const SheetLayout layout =
-        LayOutSheet(preview.frames.size(), cells, columns, cellWidth, cellHeight);
+    const SheetLayout layout = LayOutSheet(shown.size(), 0, columns, cellWidth, cellHeight);
     const int scale = layout.scale;
     const int gap = layout.gap;
     const int count = layout.count;
