@@ -45,9 +45,10 @@ void CheckSettings(const PreviewSettings& s) {
             Require(at >= 0 && at <= MAX_SCHEDULE_MS, "event time " + std::to_string(at) +
                                                           " ms is not possible: it must be 0 to " +
                                                           std::to_string(MAX_SCHEDULE_MS));
-            Require(i == 0 || at >= s.scheduleMs[i - 1],
-                    "event times must not decrease: " + std::to_string(at) + " ms follows " +
-                        std::to_string(s.scheduleMs[i - 1]) + " ms");
+            if (i > 0 && at < s.scheduleMs[i - 1]) {
+                throw InputError("event times must not decrease: " + std::to_string(at) +
+                                 " ms follows " + std::to_string(s.scheduleMs[i - 1]) + " ms");
+            }
         }
     }
     Require(Finite3(s.camera.position) && Finite3(s.camera.target) && Finite3(s.camera.up),
