@@ -263,6 +263,29 @@ TEST_F(StudioTest, AChangeOnDiskIsShownAndSettledEitherWay) {
     EXPECT_EQ(Post(path + "/reload", {{"take", "neither"}}).status, 400);
 }
 
+TEST_F(StudioTest, AModelFileThatChangesIsLoadedAgain) {
+    // A tetrahedron, then the same three times as large.
+    const std::string faces = "f 1 2 3\nf 1 3 4\nf 1 4 2\nf 2 4 3\n";
+    const std::string small = "v 0 1 0\nv -1 -1 -1\nv 1 -1 -1\nv 0 -1 1\n" + faces;
+    const std::string large = "v 0 3 0\nv -3 -3 -3\nv 3 -3 -3\nv 0 -3 3\n" + faces;
+    WriteFile(Workspace() / "rock.obj", small);
+    std::string effect = ReadFile(Workspace() / "shockwave.txt");
+    effect.replace(effect.find("model = shockwave"), 17, "model = rock.obj");
+    WriteFile(Workspace() / "rock.txt", effect);
+    StartServer();
+    const std::string id = NewSession("rock.txt");
+    Answer before = Get(SessionPath(id) + "/frame?age=200");
+    WriteFile(Workspace() / "rock.obj", large);
+    Answer state = Get(SessionPath(id));
+    // A model holds no edits: nothing to settle, it is simply read again.
+    EXPECT_FALSE(state.body["diskChanged"].get<bool>());
+    Answer after = Get(SessionPath(id) + "/frame?age=200");
+    EXPECT_FALSE(after.bytes == before.bytes);
+    preview::Preview reference = preview::RunPreview(
+        Reference("rock.txt", {"model=" + (Workspace() / "rock.obj").string()}));
+    EXPECT_TRUE(after.bytes == Rgba(reference.frames[200 / reference.frameMs].picture));
+}
+
 TEST_F(StudioTest, ExportsAndCurvesAreThePreviewsOwn) {
     StartServer();
     const std::string id = NewSession("fireball.txt");
