@@ -59,6 +59,8 @@ private:
 
 // A session on the benchmark's scene; its path, or empty.
 std::string NewSession(httplib::Client& client) {
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
     auto created =
         client.Post("/api/sessions", R"({"effect": "fireball.txt"})", "application/json");
     if (!created || created->status != 201) {
@@ -98,8 +100,6 @@ void CountWaits(benchmark::State& state, std::vector<double> waits, const char* 
 
 void BM_StudioChangeToFrame(benchmark::State& state) {
     httplib::Client client("127.0.0.1", Studio::Get().Port());
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
     const std::string path = NewSession(client);
     if (path.empty()) {
         state.SkipWithError("no session");
@@ -125,8 +125,6 @@ void BM_StudioChangeToFrame(benchmark::State& state) {
 
 void BM_StudioPlayback(benchmark::State& state) {
     httplib::Client client("127.0.0.1", Studio::Get().Port());
-    client.set_keep_alive(true);
-    client.set_tcp_nodelay(true);
     const std::string path = NewSession(client);
     if (path.empty()) {
         state.SkipWithError("no session");

@@ -366,32 +366,28 @@ Reply Session::SetParam(const json& body) {
     return State();
 }
 
-Reply Session::Undo() {
-    if (undo_.empty()) {
-        return ErrorReply(409, "nothing to undo");
+// Takes the last edit of `from` back (undo: to its value before) or again
+// (redo: to its value after), and hands it to `to`.
+Reply Session::Step(std::vector<Edit>* from, std::vector<Edit>* to, bool back) {
+    if (from->empty()) {
+        return ErrorReply(409, back ? "nothing to undo" : "nothing to redo");
     }
-    Edit edit = undo_.back();
+    Edit edit = from->back();
     Reply failure;
-    if (!WriteParam(edit.name, edit.before, &failure)) {
+    if (!WriteParam(edit.name, back ? edit.before : edit.after, &failure)) {
         return failure;
     }
-    undo_.pop_back();
-    redo_.push_back(edit);
+    from->pop_back();
+    to->push_back(edit);
     return State();
 }
 
+Reply Session::Undo() {
+    return Step(&undo_, &redo_, true);
+}
+
 Reply Session::Redo() {
-    if (redo_.empty()) {
-        return ErrorReply(409, "nothing to redo");
-    }
-    Edit edit = redo_.back();
-    Reply failure;
-    if (!WriteParam(edit.name, edit.after, &failure)) {
-        return failure;
-    }
-    redo_.pop_back();
-    undo_.push_back(edit);
-    return State();
+    return Step(&redo_, &undo_, false);
 }
 
 Reply Session::SetView(const json& body) {

@@ -101,6 +101,7 @@ private:
                    const std::string& doing, Reply* failure);
     void Absorb(Side* side, const nlohmann::json& answer);
     bool WriteParam(const std::string& name, const std::string& text, Reply* failure);
+    Reply Step(std::vector<Edit>* from, std::vector<Edit>* to, bool back);
     // Every parameter's text as the edits gave it or as the class reports it:
     // settings that a fresh class takes to the same values.
     std::vector<std::pair<std::string, std::string>> FullOverrides(const Side& side) const;

@@ -121,61 +121,41 @@ bool WorkerProcess::Call(const Message& request, Message* reply, int deadlineMs,
     failure->timedOut = status == ReadStatus::TIMEOUT;
     if (failure->timedOut) {
         kill(pid_, SIGKILL);
-        Reap(true);
+        End(0);
         failure->message = "the plug-in did not answer within " +
                            std::to_string((deadlineMs + 999) / 1000) + " s; its worker was stopped";
     } else {
-        failure->message = Reap(true);
+        // A worker whose pipe closed is ending; give it a moment to say how.
+        failure->message = End(200);
     }
     return false;
 }
 
-std::string WorkerProcess::Reap(bool kill) {
+// Closing its request pipe ends a worker that waits for one; one that
+// has not ended within `graceMs` (busy, or hung) is killed.
+std::string WorkerProcess::End(int graceMs) {
     CloseFd(&toWorker_);
-    CloseFd(&fromWorker_);
-    if (pid_ <= 0) {
-        return "the worker is not running";
-    }
-    int status = 0;
-    // A worker whose pipe closed is ending; give it a moment to say how.
-    pid_t done = 0;
-    for (int i = 0; i < 100 && done == 0; ++i) {
-        done = waitpid(pid_, &status, WNOHANG);
-        if (done == 0) {
-            usleep(2000);
-        }
-    }
-    if (done == 0 && kill) {
-        ::kill(pid_, SIGKILL);
-        done = waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return "the worker stopped answering";
-    }
-    pid_ = -1;
-    return done > 0 ? Status(status) : "the worker ended";
-}
-
-void WorkerProcess::Stop() {
+    std::string how = "the worker is not running";
     if (pid_ > 0) {
-        // Closing its request pipe ends a worker that is waiting; one that
-        // is busy is killed.
-        CloseFd(&toWorker_);
         int status = 0;
-        pid_t done = 0;
-        for (int i = 0; i < 25 && done == 0; ++i) {
+        pid_t done = waitpid(pid_, &status, WNOHANG);
+        for (int waited = 0; done == 0 && waited < graceMs; waited += 2) {
+            usleep(2000);
             done = waitpid(pid_, &status, WNOHANG);
-            if (done == 0) {
-                usleep(2000);
-            }
         }
+        how = done > 0 ? Status(status) : "the worker stopped answering";
         if (done == 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, &status, 0);
         }
         pid_ = -1;
     }
-    CloseFd(&toWorker_);
     CloseFd(&fromWorker_);
+    return how;
+}
+
+void WorkerProcess::Stop() {
+    End(50);
 }
 
 }  // namespace studio

@@ -38,7 +38,8 @@ public:
     void Stop();
 
 private:
-    std::string Reap(bool kill);
+    // Stops the worker and reaps it; how it ended.
+    std::string End(int graceMs);
 
     std::string program_;
     std::vector<std::string> arguments_;
