@@ -94,6 +94,7 @@ protected:
     }
 
     int Port() const { return port_; }
+    studio::StudioServer& Server() { return *server_; }
 
     Answer Request(const std::string& method, const std::string& path, const std::string& body = "",
                    const httplib::Headers& headers = {}) {

@@ -104,5 +104,17 @@ TEST_F(StudioTest, SessionsRunSideBySideAndAreCapped) {
     EXPECT_EQ(Post("/api/sessions", {{"effect", nullptr}}).status, 201);
 }
 
+TEST_F(StudioTest, IdleSessionsAreRemoved) {
+    studio::StudioOptions options = Options();
+    options.idleSeconds = 0;
+    StartServer(options);
+    const std::string id = NewSession(nullptr);
+    EXPECT_EQ(Server().SessionCount(), 1u);
+    usleep(20000);
+    Server().Sweep();
+    EXPECT_EQ(Server().SessionCount(), 0u);
+    EXPECT_EQ(Get(SessionPath(id)).status, 404);
+}
+
 }  // namespace
 }  // namespace test
