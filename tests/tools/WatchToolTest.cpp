@@ -136,6 +136,17 @@ std::vector<std::string> Temporaries(const std::set<std::string>& files) {
     return left;
 }
 
+// The watch's report goes to the standard output, so no output may.
+TEST_F(WatchTool, NoOutputGoesToTheStandardOutput) {
+    for (const char* outputs : {"-o - --no-gif", "--no-sheet --gif -", "--trace -"}) {
+        test::ToolRun run = RunTool(EXAMPLES + "/flash.txt --watch -r 16x16 " + outputs);
+        EXPECT_EQ(run.status, 2) << outputs;
+        EXPECT_NE(run.err.find("--watch reports on the standard output"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 // A change is told once it has settled; a file missing for a moment, as in
 // a save that deletes and writes it again, is waited for.
 TEST_F(WatchTool, ChangesAreToldOnceSettled) {

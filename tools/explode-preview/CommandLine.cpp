@@ -443,11 +443,10 @@ std::string Joined(const std::vector<std::string>& paths) {
 // stdout each, until SIGINT or SIGTERM; a failed render is a line too.
 // A stop during a run abandons it; during a write, the write completes.
 int Watch(const Job& job) {
-    for (const std::string* path :
-         {&job.outputs.sheetPath, &job.outputs.gifPath, &job.outputs.tracePath}) {
-        if (*path == STANDARD_OUTPUT) {
-            throw InputError("--watch reports on the standard output, which cannot carry " +
-                             std::string("an output too"));
+    for (const std::string& path : Written(job.outputs)) {
+        if (path == STANDARD_OUTPUT) {
+            throw InputError(
+                "--watch reports on the standard output, which cannot carry an output too");
         }
     }
     struct sigaction action;
