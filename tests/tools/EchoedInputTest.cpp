@@ -60,17 +60,12 @@ std::string Printed(const std::string& format) {
     return "\"$(printf '" + format + "')\"";
 }
 
-struct EchoCase {
-    std::string arguments;
-    std::string message;  // part of the one line on stderr
-};
-
 TEST_F(EchoedInput, ToolErrorsAreOneLineOfPlainText) {
     WriteBytes(PathOf("esc.txt"), "duration = 500\nbogus\x1b[2J = 1\n");
     WriteBytes(PathOf("bom.txt"), "duration = 500\n\xEF\xBB\xBFsize = 2\n");
     WriteBytes(PathOf("long.txt"), std::string(1 << 20, 'n') + " = 1\n");
     const std::string fireball = "'" KIV_EXAMPLES_DIR "/fireball.txt'";
-    const std::vector<EchoCase> cases = {
+    const std::vector<test::RefusedRun> cases = {
         {"esc.txt", "esc.txt:2: unknown parameter 'bogus\\x1B[2J': bogus\\x1B[2J = 1"},
         {"bom.txt", "bom.txt:2: unknown parameter '\\uFEFFsize'"},
         {"long.txt", "long.txt:1: unknown parameter '" + std::string(120, 'n') + "...'"},
@@ -86,12 +81,10 @@ TEST_F(EchoedInput, ToolErrorsAreOneLineOfPlainText) {
         {fireball + " --fps " + Printed("\\033[2J"), "\\x1B[2J"},
         {Printed("no\\033[2Jsuch.txt"), "cannot read effect file no\\x1B[2Jsuch.txt"},
     };
-    for (const EchoCase& c : cases) {
+    for (const test::RefusedRun& c : cases) {
         SCOPED_TRACE(c.arguments.substr(0, 200));
         test::ToolRun run = RunTool("-r 16x16 " + c.arguments);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+        test::ExpectRefused(run, 2, c.message);
         EXPECT_LT(run.err.size(), 1000u);
         for (char ch : run.err.substr(0, run.err.size() - 1)) {
             EXPECT_FALSE((unsigned char)ch < 0x20 || ch == 0x7f) << "control byte in " << run.err;

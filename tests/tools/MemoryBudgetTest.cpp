@@ -131,21 +131,16 @@ TEST(MemoryEstimate, SizesParse) {
     }
 }
 
-struct RefusedRun {
-    std::string arguments;
-    std::string message;
-};
-
 TEST_F(MemoryBudget, ToolRefusesALargeRunBeforeItStarts) {
     const std::string fireball = "'" KIV_EXAMPLES_DIR "/fireball.txt' ";
-    const std::vector<RefusedRun> cases = {
+    const std::vector<test::RefusedRun> cases = {
         {"-r 8192x1", "the contact sheet (33278 x "},
         {"--cells 0 --columns 1000 --fps 200", "lower --cells, --columns or the resolution"},
         {"--fps 1000 --length 10000", "the 10002 frames kept (256 x 256 pixels each)"},
         {"--max-memory 1M", "more than the 1.0 MiB of --max-memory"},
     };
     const std::set<std::string> before = FolderContents();
-    for (const RefusedRun& c : cases) {
+    for (const test::RefusedRun& c : cases) {
         SCOPED_TRACE(c.arguments);
         // Refused before the frames or the renderer's picture are made: it
         // starts in an address space far smaller than the run would take.
@@ -156,13 +151,8 @@ TEST_F(MemoryBudget, ToolRefusesALargeRunBeforeItStarts) {
                                     1 << 20
 #endif
         );
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find("explode-preview: error: this run would need up to "),
-                  std::string::npos)
-            << run.err;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-        EXPECT_EQ(run.out, "");
+        test::ExpectRefused(run, 2, "explode-preview: error: this run would need up to ");
+        test::ExpectRefused(run, 2, c.message);
         EXPECT_EQ(FolderContents(), before);
     }
 }
@@ -175,12 +165,7 @@ TEST_F(MemoryBudget, RunningOutOfMemoryIsOneLineAndWritesNothing) {
     test::ToolRun run =
         RunTool("'" KIV_EXAMPLES_DIR "/fireball.txt' -r 1024x1024 --threads 1 --max-memory 64G",
                 300, 200 * 1024);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("explode-preview: error: out of memory: lower the resolution"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-    EXPECT_EQ(run.out, "");
+    test::ExpectRefused(run, 2, "explode-preview: error: out of memory: lower the resolution");
     EXPECT_TRUE(FolderContents().empty());
 }
 

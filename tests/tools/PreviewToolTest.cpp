@@ -22,11 +22,6 @@ using PreviewTool = test::ToolTest;
 
 const std::string EXAMPLES = KIV_EXAMPLES_DIR;
 
-struct BadRun {
-    std::string arguments;
-    std::string message;  // part of the one line on stderr
-};
-
 TEST_F(PreviewTool, BadInputFailsWithStatus2AndWritesNothing) {
     WriteBytes(PathOf("unknown.txt"), "// *** Module autosave ***\nmodule = x\nsise = 2\n");
     WriteBytes(PathOf("malformed.txt"), "duration = 500\r\ncolor = 1 2 3\r\n");
@@ -46,7 +41,7 @@ TEST_F(PreviewTool, BadInputFailsWithStatus2AndWritesNothing) {
     WriteBytes(PathOf("huge.txt"), "duration = 500\n");
     ASSERT_EQ(truncate(PathOf("huge.txt").c_str(), 200 << 20), 0);  // sparse
     const std::string copy = "effect.txt --module ./module.so";
-    const std::vector<BadRun> cases = {
+    const std::vector<test::RefusedRun> cases = {
         {"missing.txt", "cannot read effect file missing.txt: No such file or directory"},
         {".", "cannot read effect file .: Is a directory"},
         {"unknown.txt", "unknown.txt:3: unknown parameter 'sise': sise = 2"},
@@ -107,14 +102,10 @@ TEST_F(PreviewTool, BadInputFailsWithStatus2AndWritesNothing) {
         {"--no-such-option", "--no-such-option"},
     };
     const std::set<std::string> before = FolderContents();
-    for (const BadRun& c : cases) {
+    for (const test::RefusedRun& c : cases) {
         SCOPED_TRACE(c.arguments);
         // A run that waits fails here instead of holding the tests up.
-        test::ToolRun run = RunTool("-r 32x32 " + c.arguments, 60);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-        EXPECT_EQ(run.out, "");
+        test::ExpectRefused(RunTool("-r 32x32 " + c.arguments, 60), 2, c.message);
         EXPECT_EQ(FolderContents(), before);
     }
     EXPECT_TRUE(ReadBytes(PathOf("effect.txt")) == effect);

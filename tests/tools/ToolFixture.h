@@ -33,6 +33,21 @@ struct ToolRun {
     std::string err;
 };
 
+// A command line the tool must refuse, and part of the one line it says why.
+struct RefusedRun {
+    std::string arguments;
+    std::string message;
+};
+
+// The tool failed with `status`, one line on stderr holding `message` and
+// nothing on stdout.
+inline void ExpectRefused(const ToolRun& run, int status, const std::string& message) {
+    EXPECT_EQ(run.status, status);
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
 class ToolTest : public HostTest {
 protected:
     void SetUp() override {

@@ -84,27 +84,45 @@ int TimeStep(int spanMs, int most) {
     }
 }
 
+namespace {
+
+// The plot's rows from the top: legend, lanes, the colour strip (sprites),
+// ticks and the time labels.
+struct Rows {
+    int margin, lineHeight, laneHeight, stripHeight, lanes, tick, height;
+};
+
+Rows MeasureRows(int width, int scale, bool sprite) {
+    Rows rows;
+    rows.margin = 4 * scale;
+    rows.lineHeight = (GLYPH_HEIGHT + 3) * scale;
+    rows.laneHeight = std::max(30 * scale, width / 10);
+    rows.stripHeight = 6 * scale;
+    rows.lanes = sprite ? 2 : 1;
+    rows.tick = 2 * scale;
+    rows.height = rows.margin + rows.lineHeight + rows.lanes * (rows.laneHeight + rows.margin) +
+                  (sprite ? rows.stripHeight + rows.margin : 0) + rows.tick + rows.lineHeight +
+                  rows.margin;
+    return rows;
+}
+
+}  // namespace
+
 int TimelineHeight(int width, int scale, bool sprite) {
-    const int margin = 4 * scale;
-    const int lineHeight = (GLYPH_HEIGHT + 3) * scale;
-    const int laneHeight = std::max(30 * scale, width / 10);
-    const int stripHeight = 6 * scale;
-    const int lanes = sprite ? 2 : 1;
-    const int tick = 2 * scale;
-    return margin + lineHeight + lanes * (laneHeight + margin) +
-           (sprite ? stripHeight + margin : 0) + tick + lineHeight + margin;
+    return MeasureRows(width, scale, sprite).height;
 }
 
 Image DrawTimeline(const Curves& curves, int width, int scale, int spanMs) {
     const std::vector<CurveSample>& samples = curves.samples;
     const bool sprite = !curves.model;
-    const int margin = 4 * scale;
-    const int lineHeight = (GLYPH_HEIGHT + 3) * scale;
-    const int laneHeight = std::max(30 * scale, width / 10);
-    const int stripHeight = 6 * scale;
-    const int lanes = sprite ? 2 : 1;
-    const int tick = 2 * scale;
-    Image image(width, TimelineHeight(width, scale, sprite), PANEL);
+    const Rows rows = MeasureRows(width, scale, sprite);
+    const int margin = rows.margin;
+    const int lineHeight = rows.lineHeight;
+    const int laneHeight = rows.laneHeight;
+    const int stripHeight = rows.stripHeight;
+    const int lanes = rows.lanes;
+    const int tick = rows.tick;
+    Image image(width, rows.height, PANEL);
 
     const int endMs = std::max(samples.empty() ? 0 : samples.back().timeMs, spanMs);
     float largest = 0.0f;
