@@ -244,6 +244,9 @@ TEST_F(Comparing, BadVariantsAreRefusedAndNothingIsWritten) {
         {"--compare broken.txt", "broken.txt:2: unknown parameter 'sise'"},
         {"--compare broken.txt -o broken.txt", "output broken.txt is a compared file"},
         {"--variant size=2 --set sise=1", "--set sise=1: unknown parameter 'sise'"},
+        // One run would fit; the columns' frames together do not.
+        {"-r 1024x1024 --length 3000 --max-memory 1G --variant size=2",
+         "more than the 1.0 GiB of --max-memory"},
     };
     const std::set<std::string> before = FolderContents();
     for (const BadComparison& c : cases) {

@@ -3,6 +3,7 @@
 
 #include <ctype.h>
 
+#include "tools/explode-preview/MemoryBudget.h"
 #include "tools/explode-preview/PreviewSession.h"
 
 namespace preview {
@@ -127,8 +128,12 @@ Comparison RunComparison(const PreviewSettings& settings, const ComparisonReques
                          const ProgressFunction& progress) {
     CheckSettings(settings);
     std::vector<ComparisonColumn> columns = ComparisonColumns(settings, request);
-    // Every column's frames are kept, and the outputs put them side by side.
-    CheckFrameBytes(2.0 * (double)columns.size() * FrameBytes(settings));
+    // Every column's frames are kept and the outputs put them side by side:
+    // as much as one run of frames twice as wide as all the columns, as long
+    // as the longest a column may run.
+    PreviewSettings together = settings;
+    together.width = settings.width * 2 * (int)columns.size();
+    CheckMemory(together, nullptr, RunLength{1000 / settings.fps, RunLimitMs(settings)});
     CheckVariants(settings, request);
     Comparison comparison;
     comparison.background = settings.background | 0xFF000000u;

@@ -15,9 +15,6 @@ namespace preview {
 
 namespace {
 
-// Frames are all kept for the outputs; refuse runs that cannot fit.
-const double MAX_FRAME_BYTES = 2.0 * 1024 * 1024 * 1024;
-
 std::vector<ParamValue> ReadParameters(kivObjClass* objClass) {
     std::vector<ParamValue> values;
     for (int i = 0; i < objClass->paramCount; ++i) {
@@ -63,18 +60,6 @@ void RunFrames(PreviewSession& session, const ProgressFunction& progress, Previe
 }
 
 }  // namespace
-
-double FrameBytes(const PreviewSettings& settings) {
-    double frames = (double)(RunLimitMs(settings) / (1000 / settings.fps) + 1);
-    return frames * settings.width * settings.height * 4.0;
-}
-
-void CheckFrameBytes(double bytes) {
-    if (bytes > MAX_FRAME_BYTES) {
-        throw InputError("the frames would need " + std::to_string((long long)(bytes / 1048576)) +
-                         " MiB; lower the resolution, fps or length");
-    }
-}
 
 int ExpectedEndMs(const PreviewSettings& settings, int durationMs) {
     const int limit = RunLimitMs(settings);

@@ -68,11 +68,6 @@ struct Preview {
 // Progress report: time reached and the time the run expects to end at.
 using ProgressFunction = std::function<void(int timeMs, int endMs)>;
 
-// Bytes the kept frames of a run with these settings can take at most.
-double FrameBytes(const PreviewSettings& settings);
-// Throws InputError when `bytes` of kept frames are more than a run may hold.
-void CheckFrameBytes(double bytes);
-
 // The time a run of the configured class ends at the latest, ms: its length,
 // or its last event's explosion's `duration` after it, at most RunLimitMs.
 int ExpectedEndMs(const PreviewSettings& settings, int durationMs);
