@@ -227,6 +227,19 @@ TEST_F(Comparing, TheGifAndTraceHoldEveryColumn) {
     DGifCloseFile(gif, &error);
 }
 
+// The columns' memory is counted for as long as they really run: the
+// fireball's 1.2 s fits where a run as long as one may be without a length
+// (10 s) would not, and a length that long is refused.
+TEST_F(Comparing, TheColumnsMemoryIsCountedForTheirRealLength) {
+    const std::string run = EXAMPLES + "/fireball.txt -r 256x256 --max-memory 150M " +
+                            "--variant size=2 -o s.png --no-gif";
+    EXPECT_EQ(RunTool(run).status, 0);
+    test::ToolRun tooLong = RunTool(run + " --length 10000");
+    EXPECT_EQ(tooLong.status, 2);
+    EXPECT_NE(tooLong.err.find("more than the 150 MiB of --max-memory"), std::string::npos)
+        << tooLong.err;
+}
+
 struct BadComparison {
     std::string arguments;
     std::string message;  // part of the one line on stderr

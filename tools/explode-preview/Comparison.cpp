@@ -3,6 +3,8 @@
 
 #include <ctype.h>
 
+#include <algorithm>
+
 #include "tools/explode-preview/MemoryBudget.h"
 #include "tools/explode-preview/PreviewSession.h"
 
@@ -110,6 +112,19 @@ void CheckVariants(const PreviewSettings& settings, const ComparisonRequest& req
     }
 }
 
+int LongestEndMs(const std::vector<ComparisonColumn>& columns) {
+    int longest = 0;
+    for (const ComparisonColumn& column : columns) {
+        // Each column's class as it will run, to read the life it gives.
+        PreviewSession session(column.settings.modulePath);
+        session.Configure(column.settings);
+        int duration = 0;
+        hostkit::ReadParam(session.Class(), "duration", &duration);
+        longest = std::max(longest, ExpectedEndMs(column.settings, duration));
+    }
+    return longest;
+}
+
 std::string ComparedLabel(const std::string& effectPath, const Preview& first,
                           const Preview& compared) {
     std::string differs;
@@ -128,13 +143,13 @@ Comparison RunComparison(const PreviewSettings& settings, const ComparisonReques
                          const ProgressFunction& progress) {
     CheckSettings(settings);
     std::vector<ComparisonColumn> columns = ComparisonColumns(settings, request);
+    CheckVariants(settings, request);
     // Every column's frames are kept and the outputs put them side by side:
     // as much as one run of frames twice as wide as all the columns, as long
-    // as the longest a column may run.
+    // as the longest column runs.
     PreviewSettings together = settings;
     together.width = settings.width * 2 * (int)columns.size();
-    CheckMemory(together, nullptr, RunLength{1000 / settings.fps, RunLimitMs(settings)});
-    CheckVariants(settings, request);
+    CheckMemory(together, nullptr, RunLength{1000 / settings.fps, LongestEndMs(columns)});
     Comparison comparison;
     comparison.background = settings.background | 0xFF000000u;
     const int count = (int)columns.size();

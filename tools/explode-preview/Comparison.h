@@ -50,6 +50,10 @@ std::vector<ComparisonColumn> ComparisonColumns(const PreviewSettings& settings,
 // of its own.
 void CheckVariants(const PreviewSettings& settings, const ComparisonRequest& request);
 
+// The time the longest of the columns ends at, ms (ExpectedEndMs of each
+// column's class as configured). Opens a PreviewSession per column.
+int LongestEndMs(const std::vector<ComparisonColumn>& columns);
+
 // A compared run's label: its file's name and, read back from the class,
 // the parameters whose text forms differ from the first run's.
 std::string ComparedLabel(const std::string& effectPath, const Preview& first,
