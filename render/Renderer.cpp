@@ -93,6 +93,24 @@ void Renderer::SetTarget(int width, int height) {
     }
 }
 
+void Renderer::SetBackgroundPicture(int width, int height, const std::vector<uint32_t>& argb) {
+    backgroundPicture_.clear();
+    pictureWidth_ = 0;
+    pictureHeight_ = 0;
+    if (width <= 0 || height <= 0 ||
+        argb.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+        return;
+    }
+    try {
+        backgroundPicture_.resize(argb.size());
+    } catch (...) {
+        return;  // no memory for it: the background colour
+    }
+    std::transform(argb.begin(), argb.end(), backgroundPicture_.begin(), Unpack);
+    pictureWidth_ = width;
+    pictureHeight_ = height;
+}
+
 void Renderer::SetThreads(int count) {
     if (count <= 0) {
         count = static_cast<int>(std::thread::hardware_concurrency());
@@ -109,6 +127,8 @@ void Renderer::BeginFrame() {
     }
     view_ = MakeView(camera_, width_, height_);
     frameBackground_ = Unpack(background_);
+    framePicture_ = !straightAlpha_ && !backgroundPicture_.empty() && pictureWidth_ == width_ &&
+                    pictureHeight_ == height_;
     sprites_.clear();
     triangles_.clear();
     drawing_ = true;
@@ -247,7 +267,11 @@ void Renderer::EndFrame() {
         if (straightAlpha_) {
             PackStraightRow(&frameBackground_, &background, 1);
         }
-        std::fill(finished_.begin(), finished_.end(), background);
+        if (framePicture_) {
+            PackRow(backgroundPicture_.data(), finished_.data(), finished_.size());
+        } else {
+            std::fill(finished_.begin(), finished_.end(), background);
+        }
         stats_ = FrameStats();
         return;
     }
@@ -273,7 +297,13 @@ void Renderer::FillBand(int b, int slot) {
     const Band band = {b * BAND_ROWS, std::min((b + 1) * BAND_ROWS, height_)};
     BandBuffers& buffers = bandBuffers_[static_cast<size_t>(slot)];
     const size_t pixels = static_cast<size_t>(band.end - band.first) * static_cast<size_t>(width_);
-    std::fill(buffers.colour.begin(), buffers.colour.begin() + pixels, frameBackground_);
+    if (framePicture_) {
+        const auto first = backgroundPicture_.begin() +
+                           static_cast<ptrdiff_t>(band.first) * static_cast<ptrdiff_t>(width_);
+        std::copy(first, first + static_cast<ptrdiff_t>(pixels), buffers.colour.begin());
+    } else {
+        std::fill(buffers.colour.begin(), buffers.colour.begin() + pixels, frameBackground_);
+    }
     std::fill(buffers.depth.begin(), buffers.depth.begin() + pixels, FLT_MAX);
     const Target target = {width_, band, buffers.colour.data(), buffers.depth.data()};
     FrameStats& stats = bandStats_[static_cast<size_t>(b)];
@@ -335,6 +365,7 @@ float Renderer::PixelsPerUnit(float depth) const {
 void Renderer::Reset() {
     camera_ = Camera();
     background_ = DEFAULT_BACKGROUND;
+    SetBackgroundPicture(0, 0, {});
     fill_ = SpriteFill::TEXTURED;
     straightAlpha_ = false;
     sceneLines_.clear();

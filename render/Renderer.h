@@ -47,6 +47,12 @@ public:
     int Height() const { return height_; }
     void SetBackground(uint32_t argb) { background_ = argb; }  // 0xAARRGGBB
     uint32_t Background() const { return background_; }
+    // A picture behind everything in place of the background colour: opaque
+    // 0xAARRGGBB pixels, rows top to bottom, exactly the target's size
+    // (`width` x `height` must match it when a frame begins, else the colour
+    // is used). Empty: none. Not drawn with straight alpha, whose pictures
+    // are laid over others.
+    void SetBackgroundPicture(int width, int height, const std::vector<uint32_t>& argb);
     // Threads that draw a frame: 0 for one per processor core, 1 for the
     // calling thread alone. The workers are started here, not per frame.
     void SetThreads(int count);
@@ -94,8 +100,8 @@ public:
     // Pixels covered by one world unit at a view depth, at the screen centre.
     float PixelsPerUnit(float depth) const;
 
-    // Camera back to the default, target 0 x 0, background opaque black,
-    // textured sprites, colour packed as blended, no scene lines, baked
+    // Camera back to the default, target 0 x 0, background opaque black and
+    // no background picture, textured sprites, colour packed as blended, no scene lines, baked
     // textures dropped; the threads stay.
     void Reset();
 
@@ -110,6 +116,9 @@ private:
     int width_ = 0;
     int height_ = 0;
     uint32_t background_;
+    int pictureWidth_ = 0;
+    int pictureHeight_ = 0;
+    std::vector<Rgba> backgroundPicture_;  // unpacked once, copied into each band
     SpriteFill fill_ = SpriteFill::TEXTURED;
     bool straightAlpha_ = false;
     std::vector<SceneLine> sceneLines_;
@@ -120,6 +129,7 @@ private:
     bool drawing_ = false;
     View view_{};
     Rgba frameBackground_{};
+    bool framePicture_ = false;  // bands are cleared from backgroundPicture_
     std::vector<SpriteJob> sprites_;
     std::vector<ScreenTriangle> triangles_;
 

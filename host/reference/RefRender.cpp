@@ -53,6 +53,10 @@ void RenderSetBackground(uint32_t argb) {
     Host().SetBackground(argb);
 }
 
+void RenderSetBackgroundPicture(int width, int height, const std::vector<uint32_t>& argb) {
+    Host().SetBackgroundPicture(width, height, argb);
+}
+
 void RenderSetStraightAlpha(bool straight) {
     Host().SetStraightAlpha(straight);
 }

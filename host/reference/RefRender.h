@@ -29,6 +29,11 @@ REFRENDER_API void RenderSetTarget(int width, int height);
 REFRENDER_API int RenderWidth();
 REFRENDER_API int RenderHeight();
 REFRENDER_API void RenderSetBackground(uint32_t argb);
+// A picture behind everything in place of the background colour, opaque
+// pixels of the target's size (render::Renderer::SetBackgroundPicture);
+// empty: none.
+REFRENDER_API void RenderSetBackgroundPicture(int width, int height,
+                                              const std::vector<uint32_t>& argb);
 // Pictures packed with straight colour and the coverage as alpha, for a
 // background that is not opaque; off (the default) packs the blended colour.
 REFRENDER_API void RenderSetStraightAlpha(bool straight);
@@ -67,8 +72,8 @@ REFRENDER_API void RenderSetSceneLines(const std::vector<SceneLine>& lines);
 // the nearest of 33 steps of their time (0, 1/32, ... 1).
 REFRENDER_API std::vector<std::string> RenderShaderNames();
 REFRENDER_API std::vector<std::string> RenderModelNames();
-// Camera back to the default, target 0 x 0, background opaque black,
-// colour packed as blended; the thread count stays.
+// Camera back to the default, target 0 x 0, background opaque black and
+// no picture, colour packed as blended; the thread count stays.
 REFRENDER_API void RenderReset();
 
 }  // namespace ref

@@ -77,17 +77,48 @@ const std::vector<std::unique_ptr<render::Model>>& Models() {
 
 const uint32_t BACKGROUND = 0xFF102030u;
 
-// A renderer for the scene: its size, a camera above the origin; with
-// `transparent`, over transparent black with straight alpha.
+// What a frame is drawn over.
+enum class Backdrop {
+    COLOUR,       // BACKGROUND
+    TRANSPARENT,  // transparent black, straight alpha
+    PICTURE,      // BackdropPicture
+};
+
+const char* BackdropName(Backdrop backdrop) {
+    return backdrop == Backdrop::COLOUR        ? "colour"
+           : backdrop == Backdrop::TRANSPARENT ? "transparent"
+                                               : "picture";
+}
+
+// A background picture that differs from pixel to pixel and row to row, so
+// a band cleared from the wrong rows shows.
+std::vector<uint32_t> BackdropPicture(int width, int height) {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels.push_back(0xFF000000u | static_cast<uint32_t>(x * 255 / width) << 16 |
+                             static_cast<uint32_t>(y * 255 / height) << 8 |
+                             static_cast<uint32_t>((x * 7 + y * 13) & 0xFF));
+        }
+    }
+    return pixels;
+}
+
+// A renderer for the scene: its size, a camera above the origin, the backdrop.
 void Prepare(const Scene& scene, int threads, render::Renderer* renderer,
-             bool transparent = false) {
+             Backdrop backdrop = Backdrop::COLOUR) {
     render::Camera camera;
     camera.position[1] = 20.0f;
     camera.position[2] = 120.0f;
     renderer->SetCamera(camera);
+    const bool transparent = backdrop == Backdrop::TRANSPARENT;
     renderer->SetBackground(transparent ? 0u : BACKGROUND);
     renderer->SetStraightAlpha(transparent);
     renderer->SetTarget(scene.width, scene.height);
+    if (backdrop == Backdrop::PICTURE) {
+        renderer->SetBackgroundPicture(scene.width, scene.height,
+                                       BackdropPicture(scene.width, scene.height));
+    }
     renderer->SetThreads(threads);
 }
 
@@ -151,13 +182,21 @@ size_t Lit(const std::vector<uint32_t>& pixels, uint32_t background) {
     return lit;
 }
 
+// Pixels that differ from the backdrop behind them.
+size_t Lit(const std::vector<uint32_t>& pixels, const Scene& scene, Backdrop backdrop) {
+    if (backdrop != Backdrop::PICTURE) {
+        return Lit(pixels, backdrop == Backdrop::TRANSPARENT ? 0u : BACKGROUND);
+    }
+    return Compare(pixels, BackdropPicture(scene.width, scene.height)).pixels;
+}
+
 const int FRAMES = 3;
 
 // Every frame of the scene drawn by a fresh renderer with `threads` threads.
 std::vector<std::vector<uint32_t>> DrawFrames(const Scene& scene, int threads,
-                                              bool transparent = false) {
+                                              Backdrop backdrop = Backdrop::COLOUR) {
     render::Renderer renderer;
-    Prepare(scene, threads, &renderer, transparent);
+    Prepare(scene, threads, &renderer, backdrop);
     std::vector<std::vector<uint32_t>> pictures;
     for (int frame = 0; frame < FRAMES; ++frame) {
         renderer.BeginFrame();
@@ -172,17 +211,17 @@ class RendererScene : public ::testing::TestWithParam<Scene> {};
 
 TEST_P(RendererScene, SamePixelsWithAnyNumberOfThreads) {
     const Scene& scene = GetParam();
-    for (bool transparent : {false, true}) {
-        const std::vector<std::vector<uint32_t>> first = DrawFrames(scene, 1, transparent);
-        EXPECT_GT(Lit(first[0], transparent ? 0u : BACKGROUND),
+    for (Backdrop backdrop : {Backdrop::COLOUR, Backdrop::TRANSPARENT, Backdrop::PICTURE}) {
+        const std::vector<std::vector<uint32_t>> first = DrawFrames(scene, 1, backdrop);
+        EXPECT_GT(Lit(first[0], scene, backdrop),
                   static_cast<size_t>(scene.width * scene.height / 20))
-            << "the scene draws too little to tell";
+            << "the scene draws too little to tell over " << BackdropName(backdrop);
         for (int threads : {2, 3, 16}) {
-            const std::vector<std::vector<uint32_t>> many = DrawFrames(scene, threads, transparent);
+            const std::vector<std::vector<uint32_t>> many = DrawFrames(scene, threads, backdrop);
             for (int frame = 0; frame < FRAMES; ++frame) {
                 const Difference d = Compare(first[frame], many[frame]);
-                EXPECT_EQ(d.pixels, 0u) << threads << " threads, frame " << frame
-                                        << (transparent ? " over transparent: " : ": ") << d;
+                EXPECT_EQ(d.pixels, 0u) << threads << " threads, frame " << frame << " over "
+                                        << BackdropName(backdrop) << ": " << d;
             }
         }
     }
@@ -198,7 +237,7 @@ int Channel(uint32_t argb, int shift) {
 // where nothing is drawn the pixel is 0.
 TEST_P(RendererScene, TransparentPictureTimesItsAlphaIsThePictureOverBlack) {
     const Scene& scene = GetParam();
-    const std::vector<std::vector<uint32_t>> straight = DrawFrames(scene, 2, true);
+    const std::vector<std::vector<uint32_t>> straight = DrawFrames(scene, 2, Backdrop::TRANSPARENT);
     std::vector<std::vector<uint32_t>> black;
     {
         render::Renderer renderer;
@@ -285,6 +324,38 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene{"SpritesAmongModels", 131, 67, 80, 8, 3},
                       Scene{"OneColumn", 1, 45, 40, 4, 4}, Scene{"OneRow", 150, 1, 300, 4, 5}),
     [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
+
+// A frame with nothing drawn is the background picture to the byte; a
+// picture not of the target's size, or a transparent frame, leaves it out.
+TEST(Renderer, BackgroundPictureIsWhatAnEmptyFrameShows) {
+    const std::vector<uint32_t> picture = BackdropPicture(37, 23);
+    const struct {
+        const char* name;
+        int width, height;  // of the target
+        bool straight;
+        bool shown;
+    } cases[] = {
+        {"the target's size", 37, 23, false, true},
+        {"another size", 37, 22, false, false},
+        {"straight alpha", 37, 23, true, false},
+    };
+    for (const auto& c : cases) {
+        render::Renderer renderer;
+        renderer.SetBackground(BACKGROUND);
+        renderer.SetStraightAlpha(c.straight);
+        renderer.SetTarget(c.width, c.height);
+        renderer.SetBackgroundPicture(37, 23, picture);
+        renderer.SetThreads(3);
+        renderer.BeginFrame();
+        renderer.EndFrame();
+        if (c.shown) {
+            EXPECT_EQ(Compare(renderer.Pixels(), picture).pixels, 0u) << c.name;
+        } else {
+            // Opaque, so straight packing gives the colour as it is.
+            EXPECT_EQ(Lit(renderer.Pixels(), BACKGROUND), 0u) << c.name;
+        }
+    }
+}
 
 // The flat fill is the benchmarks' yardstick for the textured one: it must
 // blend over exactly the pixels the textured fill does.
