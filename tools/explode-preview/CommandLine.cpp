@@ -139,6 +139,9 @@ void AddOptions(CLI::App& app, PreviewSettings& settings, OutputOptions& outputs
     app.add_option("--background", texts.background, "Background colour, hex RRGGBB or AARRGGBB")
         ->type_name("COLOR")
         ->capture_default_str();
+    app.add_option("--background-image", settings.backgroundImage,
+                   "PNG picture behind the effect, scaled to the frame, over the background colour")
+        ->type_name("FILE.png");
     app.add_option("--seed", settings.seed, "Seed of the host's random numbers and of the scatter")
         ->capture_default_str();
     app.add_option("-n,--events", settings.events, "Number of explosion events")
@@ -462,6 +465,9 @@ int Watch(const Job& job) {
         sources.push_back(job.settings.effectPath);
     }
     sources.insert(sources.end(), job.request.compared.begin(), job.request.compared.end());
+    if (!job.settings.backgroundImage.empty()) {
+        sources.push_back(job.settings.backgroundImage);
+    }
     std::vector<std::string> models;
     FileWatch watch;
     std::string cause = "start";

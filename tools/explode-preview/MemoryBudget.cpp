@@ -32,6 +32,9 @@ const uint64_t TRACE_ROW = 400;
 // The renderer's band buffers: colour and depth, four rows a thread.
 const uint64_t BAND_PIXEL = 20;
 const uint64_t BAND_ROWS = 4;
+// A background image fitted to the frame, and the renderer's unpacked copy
+// of it (four floats a pixel).
+const uint64_t BACKDROP_PIXEL = PIXEL + 16;
 
 uint64_t Pixels(long long width, long long height) {
     return (uint64_t)std::max(width, 0LL) * (uint64_t)std::max(height, 0LL);
@@ -70,6 +73,10 @@ std::vector<MemoryPart> EstimateMemory(const PreviewSettings& settings,
                      frame * PIXEL + (uint64_t)ThreadCount(settings) * BAND_ROWS *
                                          (uint64_t)settings.width * BAND_PIXEL,
                      "lower the resolution or --threads"});
+    if (!settings.backgroundImage.empty() && !settings.transparent) {
+        parts.push_back({"the background image (" + Size(settings.width, settings.height) + ")",
+                         frame * BACKDROP_PIXEL, "lower the resolution"});
+    }
     if (outputs == nullptr) {
         return parts;
     }

@@ -14,6 +14,7 @@
 #include "host/reference/RefHost.h"
 #include "host/reference/RefModel.h"
 #include "render/Camera.h"
+#include "tools/explode-preview/BackgroundImage.h"
 #include "tools/explode-preview/EffectChecks.h"
 #include "tools/explode-preview/GroundGrid.h"
 #include "tools/hostkit/EffectFile.h"
@@ -258,6 +259,20 @@ std::vector<std::string> PreviewSession::Configure(const PreviewSettings& settin
 
 void PreviewSession::SetRunSettings(const PreviewSettings& settings) {
     CheckSettings(settings);
+    Image backdrop;
+    if (!settings.backgroundImage.empty() && !settings.transparent) {
+        // Read again only when the file is another or changed.
+        const FileStamp stamp = StampFile(settings.backgroundImage);
+        if (settings.backgroundImage != imagePath_ || stamp != imageStamp_ || !stamp.exists) {
+            image_ = Image();
+            imagePath_.clear();
+            image_ = ReadPngPicture(settings.backgroundImage);
+            imagePath_ = settings.backgroundImage;
+            imageStamp_ = stamp;
+        }
+        backdrop = FitBackground(image_, settings.width, settings.height, settings.background);
+    }
+    backdrop_ = std::move(backdrop);
     const std::string modulePath = module_.Path();
     settings_ = settings;
     settings_.modulePath = modulePath;
@@ -298,6 +313,7 @@ void PreviewSession::ResetRun(const ref::Camera& camera) {
     ref::RenderSetCamera(camera_);
     ref::RenderSetBackground(settings_.transparent ? 0u : settings_.background);
     ref::RenderSetStraightAlpha(settings_.transparent);
+    ref::RenderSetBackgroundPicture(backdrop_.width, backdrop_.height, backdrop_.pixels);
     if (threads_ != settings_.threads) {
         ref::RenderSetThreads(settings_.threads);
         threads_ = settings_.threads;
@@ -326,6 +342,14 @@ void PreviewSession::Restart() {
     }
     ref::RenderSetSceneLines(grid.lines);
     gridLabel_ = grid.label;
+}
+
+Image PreviewSession::Backdrop() const {
+    if (!backdrop_.pixels.empty()) {
+        return backdrop_;
+    }
+    return Image(settings_.width, settings_.height,
+                 settings_.transparent ? 0u : settings_.background | 0xFF000000u);
 }
 
 void PreviewSession::Capture(int timeMs, PreviewFrame* frame) const {

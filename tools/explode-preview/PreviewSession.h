@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "host/reference/RefRender.h"
+#include "tools/explode-preview/FileWatch.h"
+#include "tools/explode-preview/Image.h"
 #include "tools/explode-preview/PreviewRun.h"
 #include "tools/explode-preview/PreviewSettings.h"
 #include "tools/hostkit/Events.h"
@@ -49,6 +51,10 @@ public:
     // Restart. InputError for settings no run can honour.
     void SetRunSettings(const PreviewSettings& settings);
     const PreviewSettings& Settings() const { return settings_; }
+    // What a frame shows behind the effect: the background image fitted to
+    // the picture, or the background colour (transparent black for
+    // transparent pictures).
+    Image Backdrop() const;
 
     // Writes one parameter from its text as a host does: the bound
     // variable, then ParamChanged. Entities alive keep what was decided at
@@ -102,6 +108,12 @@ private:
     PreviewSettings settings_;
     ref::Camera camera_;
     std::string gridLabel_;  // empty without a grid
+    // The background image as decoded, kept while its path and stamp stay,
+    // and fitted to the settings' picture; empty without one.
+    std::string imagePath_;
+    FileStamp imageStamp_;
+    Image image_;
+    Image backdrop_;
     int frameMs_ = 33;
     bool started_ = false;
     bool ended_ = false;

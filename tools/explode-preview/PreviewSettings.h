@@ -51,7 +51,11 @@ struct PreviewSettings {
     int lengthMs = 0;
     ref::Camera camera = DefaultCamera();
     uint32_t background = 0xFF141418;  // 0xAARRGGBB
-    uint32_t seed = 1;                 // host random source and scatter layout
+    // A PNG file drawn behind everything, scaled to the picture (nearest
+    // pixel) and laid over `background`; empty: the colour alone. Not on
+    // transparent pictures.
+    std::string backgroundImage;
+    uint32_t seed = 1;  // host random source and scatter layout
     int events = 1;
     // Time each event is raised at, ms, not decreasing, one per event;
     // empty: all at time 0. Event i of the layout is raised at the first
