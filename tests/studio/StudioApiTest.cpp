@@ -170,6 +170,60 @@ TEST_F(StudioTest, TheViewChangesTheFrameAndIsChecked) {
     EXPECT_TRUE(frame.bytes == Rgba(reference.frames[2].picture));
 }
 
+// A PNG of straight RGBA pixels, some see-through, for a background image.
+std::string SkyPng(int width, int height, uint32_t tint) {
+    preview::Image sky(width, height, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t alpha = x < width / 4 ? 0x60u : 0xFFu;
+            sky.pixels[(size_t)y * width + x] = alpha << 24 | (uint32_t)(x * 255 / width) << 16 |
+                                                (uint32_t)(y * 255 / height) << 8 | tint;
+        }
+    }
+    std::string error;
+    const std::vector<uint8_t> bytes = preview::EncodePngWithAlpha(sky, &error);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(StudioTest, ABackgroundImageIsThePreviewsAndFollowsItsFile) {
+    WriteFile(Workspace() / "sky.png", SkyPng(40, 30, 0x80));
+    StartServer();
+    EXPECT_EQ(Get("/api/info").body["images"], json({"sky.png"}));
+    const std::string id = NewSession("fireball.txt");
+    const std::string path = SessionPath(id);
+    const json size = {{"width", 64}, {"height", 48}};
+    ASSERT_EQ(Put(path + "/view", size).status, 200);
+    Answer plain = Get(path + "/frame?age=300");
+    Answer view = Put(path + "/view", {{"backgroundImage", "sky.png"}});
+    ASSERT_EQ(view.status, 200) << view.bytes;
+    EXPECT_EQ(view.body["view"]["backgroundImage"], "sky.png");
+
+    preview::PreviewSettings settings = Reference("fireball.txt");
+    settings.width = 64;
+    settings.height = 48;
+    settings.backgroundImage = (Workspace() / "sky.png").string();
+    const preview::Preview reference = preview::RunPreview(settings);
+    Answer frame = Get(path + "/frame?age=300");
+    EXPECT_TRUE(frame.bytes == Rgba(reference.frames[9].picture));
+    EXPECT_FALSE(frame.bytes == plain.bytes);
+    // Past the end of the run the picture is the image alone.
+    Answer after = Get(path + "/frame?age=60000");
+    {
+        preview::PreviewSession session(settings.modulePath);
+        session.Configure(settings);
+        EXPECT_TRUE(after.bytes == Rgba(session.Backdrop()));
+    }
+
+    // A changed file is read again; null goes back to the colour.
+    WriteFile(Workspace() / "sky.png", SkyPng(20, 10, 0x10));
+    ASSERT_EQ(Get(path).status, 200);  // as the page polls: the change is noticed
+    EXPECT_TRUE(Get(path + "/frame?age=300").bytes ==
+                Rgba(preview::RunPreview(settings).frames[9].picture));
+    EXPECT_EQ(Put(path + "/view", {{"backgroundImage", nullptr}}).body["view"]["backgroundImage"],
+              json(nullptr));
+    EXPECT_TRUE(Get(path + "/frame?age=300").bytes == plain.bytes);
+}
+
 TEST_F(StudioTest, ComparePinsSideAAndListsWhatDiffers) {
     StartServer();
     const std::string id = NewSession("smoke.txt");

@@ -2,7 +2,10 @@
 // of JSON, and nothing outside the workspace is read or written.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include "tests/studio/StudioFixture.h"
+#include "tools/explode-preview/PngFile.h"
 
 namespace test {
 namespace {
@@ -16,6 +19,24 @@ struct BadRequest {
     const char* error;  // a part of the message
 };
 
+// A PNG whose header claims width x height pixels (its data is a 1 x 1
+// picture's): enough for a decoder to refuse it by its size.
+std::string PngClaiming(uint32_t width, uint32_t height) {
+    std::string error;
+    const std::vector<uint8_t> one = preview::EncodePng(preview::Image(1, 1, 0xFF000000u), &error);
+    std::string bytes(one.begin(), one.end());
+    // Signature (8), IHDR length and type (8), then width and height, big-endian.
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = (char)(width >> (24 - 8 * i));
+        bytes[20 + i] = (char)(height >> (24 - 8 * i));
+    }
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17);
+    for (int i = 0; i < 4; ++i) {
+        bytes[29 + i] = (char)(crc >> (24 - 8 * i));
+    }
+    return bytes;
+}
+
 TEST_F(StudioTest, BadRequestsGetAClearError) {
     // A folder link leading out, a file link, a folder and a FIFO.
     WriteFile(Outside() / "secret.txt", "duration = 5\n");
@@ -24,6 +45,8 @@ TEST_F(StudioTest, BadRequestsGetAClearError) {
     std::filesystem::create_directories(Workspace() / "folder.txt");
     WriteFile(Workspace() / "bad.txt", "size = big\n");
     WriteFile(Workspace() / "huge.txt", std::string(studio::MAX_FILE_BYTES + 1, '/'));
+    WriteFile(Workspace() / "notes.png", "not a picture\n");
+    WriteFile(Workspace() / "vast.png", PngClaiming(5000, 4000));
     StartServer();
     const std::string id = NewSession("smoke.txt");
     const std::string big(studio::MAX_BODY_BYTES + 10, ' ');
@@ -48,6 +71,17 @@ TEST_F(StudioTest, BadRequestsGetAClearError) {
          "view.camera.position"},
         {"bad colour", "PUT", "$/view", R"({"background": "blue"})", 400, "view.background"},
         {"unknown view field", "PUT", "$/view", R"({"zoom": 2})", 400, "view.zoom"},
+        {"image not a string", "PUT", "$/view", R"({"backgroundImage": 5})", 400,
+         "view.backgroundImage"},
+        {"image with ..", "PUT", "$/view", R"({"backgroundImage": "../outside/sky.png"})", 400,
+         "'..'"},
+        {"image through a link leading out", "PUT", "$/view",
+         R"({"backgroundImage": "out/sky.png"})", 403, "leads out"},
+        {"image that is not a PNG", "PUT", "$/view", R"({"backgroundImage": "notes.png"})", 400,
+         "notes.png: not a PNG"},
+        {"image too large in pixels", "PUT", "$/view", R"({"backgroundImage": "vast.png"})", 400,
+         "5000 x 4000 pixels is larger"},
+        {"missing image", "PUT", "$/view", R"({"backgroundImage": "none.png"})", 404, "no file"},
         {"schedule of another length", "PUT", "$/view",
          R"({"events": {"count": 2, "schedule": [0]}})", 400, "view"},
         {"negative age", "GET", "$/frame?age=-5", "", 400, "age"},

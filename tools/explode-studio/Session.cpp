@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "code/_INCLUDE/kivQModule.h"
+#include "tools/explode-preview/BackgroundImage.h"
 #include "tools/explode-preview/PreviewSettings.h"
 #include "tools/hostkit/EffectFile.h"
 
@@ -245,6 +246,17 @@ void Session::CheckFiles() {
             diskChanged_ = true;
         }
     }
+    // So is a background image that changed and still decodes; one that
+    // no longer does keeps the picture last read.
+    if (!view_.backgroundImage.empty() && !failed_) {
+        WorkspacePath image = context_.workspace->Resolve(view_.backgroundImage);
+        if (image.status == 0 && StampOf(image.absolute) != imageStamp_) {
+            Reply failure;
+            if (CheckImage(view_.backgroundImage, &imageStamp_, &failure)) {
+                SendView(view_, &failure);
+            }
+        }
+    }
     // A model file that changed is simply loaded again: it holds no edits.
     const std::string model = ModelAbsolute();
     if (!model.empty() && !failed_ && StampOf(model) != modelStamp_) {
@@ -396,29 +408,57 @@ Reply Session::SetView(const json& body) {
     if (!PatchView(body, &next, &error)) {
         return ErrorReply(400, error);
     }
-    if (!next.backgroundImage.empty()) {
-        return ErrorReply(501, "view.backgroundImage: background images are not in this build");
+    Reply failure;
+    FileStamp imageStamp;
+    if (!next.backgroundImage.empty() && !CheckImage(next.backgroundImage, &imageStamp, &failure)) {
+        return failure;
     }
     try {
         preview::CheckSettings(PreviewSettingsOf(next, "", "", {}));
     } catch (const preview::InputError& e) {
         return ErrorReply(400, std::string("view: ") + e.what());
     }
-    json request = {{"op", "view"}, {"view", ViewToJson(next)}};
-    json answer;
-    Reply failure;
-    if (!Call(&b_, request, "changing the view", &answer, nullptr, &failure)) {
+    if (!SendView(next, &failure)) {
         return failure;
+    }
+    view_ = next;
+    imageStamp_ = imageStamp;
+    return State();
+}
+
+bool Session::SendView(const View& view, Reply* failure) {
+    json request = {{"op", "view"}, {"view", ViewToJson(view)}};
+    json answer;
+    if (!Call(&b_, request, "changing the view", &answer, nullptr, failure)) {
+        return false;
     }
     Absorb(&b_, answer);
     if (pinned_) {
-        if (!Call(&a_, request, "changing the view of side A", &answer, nullptr, &failure)) {
-            return failure;
+        if (!Call(&a_, request, "changing the view of side A", &answer, nullptr, failure)) {
+            return false;
         }
         Absorb(&a_, answer);
     }
-    view_ = next;
-    return State();
+    return true;
+}
+
+// The background image as the worker (started in the workspace) will read
+// it: a workspace file under the effect files' rules that decodes as a PNG
+// of a size the preview takes.
+bool Session::CheckImage(const std::string& path, FileStamp* stamp, Reply* failure) const {
+    std::string bytes;
+    WorkspacePath read = context_.workspace->Read(path, &bytes, stamp);
+    if (read.status != 0) {
+        *failure = ErrorReply(read.status, "view.backgroundImage: " + read.error);
+        return false;
+    }
+    try {
+        preview::DecodePngPicture(bytes, path);
+    } catch (const preview::InputError& e) {
+        *failure = ErrorReply(400, std::string("view.backgroundImage: ") + e.what());
+        return false;
+    }
+    return true;
 }
 
 Reply Session::Frame(int age, char side, bool png) {

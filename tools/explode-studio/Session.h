@@ -109,6 +109,8 @@ private:
     std::string EffectAbsolute() const;
     std::string ModelAbsolute() const;
     bool ReadEffect(const std::string& path, std::string* text, FileStamp* stamp, Reply* failure);
+    bool CheckImage(const std::string& path, FileStamp* stamp, Reply* failure) const;
+    bool SendView(const View& view, Reply* failure);
     void MarkSaved();
 
     std::string id_;
@@ -117,6 +119,7 @@ private:
     std::string effect_;  // workspace path of the open file; empty: none
     FileStamp effectStamp_;
     FileStamp modelStamp_;
+    FileStamp imageStamp_;  // the background image's, when last checked
     bool diskChanged_ = false;
     Side b_;
     Side a_;

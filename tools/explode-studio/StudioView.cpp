@@ -283,6 +283,8 @@ preview::PreviewSettings PreviewSettingsOf(const View& view, const std::string& 
     settings.lengthMs = view.lengthMs;
     settings.camera = view.camera;
     settings.background = view.background;
+    // Relative to the workspace, the folder the worker runs in.
+    settings.backgroundImage = view.backgroundImage;
     settings.seed = view.seed;
     settings.events = view.events;
     settings.layout = view.layout;

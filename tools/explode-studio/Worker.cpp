@@ -114,11 +114,10 @@ public:
     // past the end of the run, the empty picture.
     json Frame(int age, bool png, std::string* body) {
         auto start = std::chrono::steady_clock::now();
-        const View& view = config_.view;
         preview::PreviewFrame frame;
         if (!session_->FrameAt(age, &frame)) {
             frame.timeMs = age / session_->FrameMs() * session_->FrameMs();
-            frame.picture = preview::Image(view.width, view.height, view.background | 0xFF000000u);
+            frame.picture = session_->Backdrop();
         }
         const int entities = session_->LiveCount();
         auto cost = std::chrono::duration_cast<std::chrono::microseconds>(
