@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { PNG } from 'pngjs';
 import {
   TIMEOUT_MS, makeWorkspace, startServer, launchBrowser, openStudio, canvasPixels, waitForPicture,
   waitForAge, waitForFrames, waitForIdle, countOff, readPng, compare, runPreview, api, childPids,
@@ -276,6 +277,27 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await typeInto(page, '#events', '3');
     await page.waitForFunction(() => window.studio.state.view.events.count === 3 && window.studio.idle());
     assert.equal(await page.$eval('#stat-entities', (e) => e.textContent), '3');
+  });
+
+  test('a background image of the workspace is chosen, shown behind the effect and cleared', async () => {
+    const sky = new PNG({ width: 8, height: 6 });
+    for (let i = 0; i < sky.data.length; i += 4) sky.data.set([200, 40, 90, 255], i);
+    fs.writeFileSync(path.join(workspace, 'sky.png'), PNG.sync.write(sky));
+    const page = await openPaused(open, 200);
+    const before = await waitForIdle(page);
+    assert.ok(await page.$eval('#background-image-clear', (b) => b.disabled), 'nothing to clear yet');
+
+    await page.select('#background-image', 'sky.png');
+    await page.waitForFunction(() => window.studio.state.view.backgroundImage === 'sky.png' && window.studio.idle());
+    const shown = await canvasPixels(page, '#view-b');
+    assert.ok(!shown.pixels.equals(before.pixels), 'the picture changed');
+    assert.deepEqual([...shown.pixels.subarray(0, 3)], [200, 40, 90], 'a corner shows the image');
+    assert.ok(countOff(shown, [200, 40, 90]) > 0, 'the effect is drawn over it');
+
+    await page.click('#background-image-clear');
+    await page.waitForFunction(() => window.studio.state.view.backgroundImage === null && window.studio.idle());
+    assert.deepEqual([...(await canvasPixels(page, '#view-b')).pixels.subarray(0, 3)], BACKGROUND, 'the colour again');
+    assert.equal(await page.$eval('#background-image', (s) => s.value), '');
   });
 
   test('any age scrubbed to shows the pixels explode-preview draws for it', async () => {

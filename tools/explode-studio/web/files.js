@@ -28,7 +28,12 @@ export class Files {
   showWorkspace(info) {
     const fill = (list, names) => list.replaceChildren(...(names || []).map((n) => new Option(n, n)));
     fill($('workspace-files'), info.effects);
-    fill($('workspace-images'), info.images);
+    // The image chosen stays chosen, listed or not.
+    const image = $('background-image');
+    const chosen = image.value;
+    image.replaceChildren(new Option('none', ''), ...(info.images || []).map((n) => new Option(n, n)));
+    if (chosen && ![...image.options].some((o) => o.value === chosen)) image.add(new Option(chosen, chosen));
+    image.value = chosen;
   }
 
   // The notice and the exports follow the State's diskChanged: an export

@@ -219,7 +219,12 @@ function showView(view) {
     $('resolution').value = r;
   }
   if (typeof view.background === 'string') set('background', `#${view.background.slice(-6).toLowerCase()}`);
-  set('background-image', view.backgroundImage ?? '');
+  if (view.backgroundImage !== undefined) {
+    const image = view.backgroundImage ?? '';
+    if (image && ![...$('background-image').options].some((o) => o.value === image)) $('background-image').add(new Option(image, image));
+    $('background-image').value = image;
+    $('background-image-clear').disabled = !image;
+  }
   if (view.grid !== undefined) $('grid').checked = !!view.grid;
   if (view.frameAll !== undefined) $('frame-all').checked = !!view.frameAll;
   const ev = view.events || {};
@@ -280,7 +285,11 @@ $('resolution').addEventListener('change', () => {
   sendView({ width, height });
 });
 $('background').addEventListener('input', () => sendView({ background: $('background').value.slice(1).toUpperCase() }));
-$('background-image').addEventListener('change', () => sendView({ backgroundImage: $('background-image').value.trim() || null }));
+$('background-image').addEventListener('change', () => sendView({ backgroundImage: $('background-image').value || null }));
+$('background-image-clear').addEventListener('click', () => {
+  $('background-image').value = '';
+  sendView({ backgroundImage: null });
+});
 $('grid').addEventListener('change', () => sendView({ grid: $('grid').checked }));
 $('frame-all').addEventListener('change', () => sendView({ frameAll: $('frame-all').checked }));
 $('events').addEventListener('change', () => sendView({ events: { count: Number($('events').value) } }));
