@@ -343,20 +343,43 @@ TEST_F(StudioTest, AModelFileThatChangesIsLoadedAgain) {
 TEST_F(StudioTest, ExportsAndCurvesAreThePreviewsOwn) {
     StartServer();
     const std::string id = NewSession("fireball.txt");
-    ASSERT_EQ(Post(SessionPath(id) + "/param", {{"name", "duration"}, {"value", "400"}}).status,
-              200);
+    // The State names the curves' version; the curves come apart, of that version.
+    auto curvesOf = [&](const Answer& state) {
+        Answer curves = Get(SessionPath(id) + "/curves");
+        EXPECT_EQ(curves.status, 200);
+        EXPECT_EQ(curves.body["version"], state.body["curvesVersion"]);
+        return curves.body["curves"];
+    };
+    const Answer opened = Get(SessionPath(id));
+    const json original = curvesOf(opened);
+    const Answer edited =
+        Post(SessionPath(id) + "/param", {{"name", "duration"}, {"value", "400"}});
+    ASSERT_EQ(edited.status, 200);
+    EXPECT_NE(edited.body["curvesVersion"], opened.body["curvesVersion"]);
     // explode-preview fireball.txt --set duration=400 with the session's view.
     const preview::PreviewSettings reference = Reference("fireball.txt", {"duration=400"});
     preview::Preview run = preview::RunPreview(reference);
     // The curves are the host's samples of the class as edited.
     preview::Curves curves = preview::SampleCurves(reference);
-    const json shown = Get(SessionPath(id)).body["curves"];
+    const json shown = curvesOf(edited);
     ASSERT_EQ(shown["samples"].size(), curves.samples.size());
     for (size_t i = 0; i < curves.samples.size(); i += 50) {
         EXPECT_EQ(shown["samples"][i]["timeMs"], curves.samples[i].timeMs);
         EXPECT_EQ(shown["samples"][i]["size"].get<float>(), curves.samples[i].size);
         EXPECT_EQ(shown["samples"][i]["color"], curves.samples[i].color);
     }
+    // Back to the file's values, by undo and by a swap to the other worker:
+    // each a new version, each with the file's curves again.
+    const Answer undone = Post(SessionPath(id) + "/undo", json::object());
+    EXPECT_EQ(curvesOf(undone), original);
+    ASSERT_EQ(Post(SessionPath(id) + "/pin", json::object()).status, 200);
+    ASSERT_EQ(Post(SessionPath(id) + "/redo", json::object()).status, 200);
+    const Answer swapped = Post(SessionPath(id) + "/swap", json::object());
+    EXPECT_NE(swapped.body["curvesVersion"], undone.body["curvesVersion"]);
+    EXPECT_EQ(curvesOf(swapped), original);
+    ASSERT_EQ(Post(SessionPath(id) + "/unpin", json::object()).status, 200);
+    ASSERT_EQ(Post(SessionPath(id) + "/param", {{"name", "duration"}, {"value", "400"}}).status,
+              200);
     preview::OutputOptions options;
     options.sheetPath = "fireball.png";
     options.gifPath = "fireball.gif";

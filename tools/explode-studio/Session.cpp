@@ -74,6 +74,7 @@ bool Session::Launch(Side* side, Reply* failure) {
         context_.workerProgram,
         std::vector<std::string>{"--worker", "--module", context_.modulePath},
         context_.workspace->Root());
+    side->workerCurves = -1;
     std::string error;
     if (!side->worker->Start(&error)) {
         *failure = ErrorReply(500, error);
@@ -129,7 +130,12 @@ void Session::Absorb(Side* side, const json& answer) {
         }
     }
     side->warnings = answer.value("warnings", json::array());
-    side->curves = answer.value("curves", json(nullptr));
+    const long long version = answer.value("curvesVersion", -1ll);
+    if (version != side->workerCurves || version < 0) {
+        side->workerCurves = version;
+        side->curves = nullptr;
+        side->curvesVersion = ++curvesVersions_;
+    }
     side->runEndMs = answer.value("runEndMs", 0);
     side->frameMs = answer.value("frameMs", 33);
 }
@@ -303,7 +309,7 @@ Reply Session::State() {
         {"params", params},
         {"view", ViewToJson(view_)},
         {"warnings", b_.warnings},
-        {"curves", b_.curves},
+        {"curvesVersion", b_.curvesVersion},
         {"runEndMs", b_.runEndMs},
         {"frameMs", b_.frameMs},
         {"error", failed_ ? json{{"message", failure_}, {"doing", failedDoing_}} : json(nullptr)},
@@ -480,6 +486,22 @@ Reply Session::Frame(int age, char side, bool png) {
                      {"X-Run-End-Ms", std::to_string(answer.value("runEndMs", 0))},
                      {"X-Width", std::to_string(answer.value("width", 0))},
                      {"X-Height", std::to_string(answer.value("height", 0))}};
+    return reply;
+}
+
+Reply Session::Curves() {
+    if (b_.curves.is_null()) {
+        json answer;
+        Reply failure;
+        if (!Call(&b_, {{"op", "curves"}}, "sampling the curves", &answer, nullptr, &failure)) {
+            return failure;
+        }
+        // The worker's version is the one its last state named: the session's
+        // lock keeps changes out in between.
+        b_.curves = answer.value("curves", json(nullptr));
+    }
+    Reply reply;
+    reply.json = {{"version", b_.curvesVersion}, {"curves", b_.curves}};
     return reply;
 }
 

@@ -59,6 +59,8 @@ public:
     Reply SetView(const nlohmann::json& body);
     // side 'A' (pinned) or 'B' (current).
     Reply Frame(int age, char side, bool png);
+    // B's curves, sampled by its worker when its version has moved on.
+    Reply Curves();
     Reply Pin();
     Reply Swap();
     Reply Unpin();
@@ -84,7 +86,9 @@ private:
         std::vector<std::pair<std::string, std::string>> edits;  // name, text as given
         std::vector<Param> params;
         nlohmann::json warnings = nlohmann::json::array();
-        nlohmann::json curves;  // the first explosion's, sampled through the host
+        nlohmann::json curves;  // the first explosion's, sampled through the host; null: not yet
+        long long workerCurves = -1;  // the worker's curves version they belong to
+        long long curvesVersion = 0;  // the session's name for that version
         int runEndMs = 0;
         int frameMs = 33;
     };
@@ -124,6 +128,8 @@ private:
     Side b_;
     Side a_;
     bool pinned_ = false;
+    // Versions are the session's, so that a swap or a new worker moves them on.
+    long long curvesVersions_ = 0;
     std::vector<Edit> undo_;
     std::vector<Edit> redo_;
     std::vector<std::pair<std::string, std::string>> saved_;  // name, text when last saved or read

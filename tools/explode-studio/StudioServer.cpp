@@ -409,6 +409,7 @@ void StudioServer::AddRoutes() {
     http.Post(id + "/undo", route(plain(&Session::Undo)));
     http.Post(id + "/redo", route(plain(&Session::Redo)));
     http.Put(id + "/view", route(withBody(&Session::SetView)));
+    http.Get(id + "/curves", route(plain(&Session::Curves)));
     http.Post(id + "/pin", route(plain(&Session::Pin)));
     http.Post(id + "/swap", route(plain(&Session::Swap)));
     http.Post(id + "/unpin", route(plain(&Session::Unpin)));

@@ -7,6 +7,11 @@
 //   param     {name, text}           view {view}
 //   frame     {age, format: "rgba"|"png"}   -> body: the pixels or the PNG
 //   save      {path}                 export {kind, name, effectPath, overrides, view} -> body
+//   state                            curves -> {curves, curvesVersion}
+// configure, param, view and state answer with the class's state, which
+// carries a curves version that every change of a parameter or the view
+// moves on; the curves themselves are sampled only when asked for, off the
+// path from a change to its frame.
 // Every answer has "ok"; a refused request (a value that does not parse, a
 // file that does not read) answers ok false with "error".
 #include "tools/explode-studio/Worker.h"
@@ -16,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -48,6 +54,9 @@ struct Config {
 
 // Samples of every millisecond, thinned to a plot's worth; the last is kept.
 const size_t MAX_CURVE_SAMPLES = 1000;
+// Curves kept for the parameter states last sampled: undo, redo and a
+// slider going back over its values find theirs again.
+const size_t MAX_CACHED_CURVES = 16;
 
 json CurvesJson(const preview::Curves& curves) {
     const size_t count = curves.samples.size();
@@ -85,8 +94,10 @@ public:
         warnings_ = session_->Configure(SettingsOf(config, modulePath_));
         config_ = config;
         configured_ = true;
+        // Files are read again, and a model file may have changed.
+        curves_.clear();
         session_->Restart();
-        return State();
+        return Changed();
     }
 
     bool Configured() const { return configured_; }
@@ -98,7 +109,7 @@ public:
         }
         warnings_ = session_->Warnings();
         session_->Restart();
-        return State();
+        return Changed();
     }
 
     json SetView(const View& view) {
@@ -107,7 +118,7 @@ public:
         session_->SetRunSettings(SettingsOf(next, modulePath_));
         config_ = next;
         session_->Restart();
-        return State();
+        return Changed();
     }
 
     // The frame at `age` ms: the last one the host runs at or before it;
@@ -202,6 +213,36 @@ public:
     }
 
     json State() {
+        json params = Params();
+        return {{"ok", true},
+                {"params", params},
+                {"warnings", warnings_},
+                {"runEndMs", RunEnd()},
+                {"frameMs", session_->FrameMs()},
+                {"curvesVersion", curvesVersion_}};
+    }
+
+    // The curves of the class and view as they are now, sampled once for
+    // each parameter state.
+    json CurvesNow() {
+        const std::string key = Params().dump() + ViewToJson(config_.view).dump();
+        auto found = curves_.find(key);
+        if (found == curves_.end()) {
+            if (curves_.size() >= MAX_CACHED_CURVES) {
+                curves_.clear();
+            }
+            found = curves_.emplace(key, CurvesJson(preview::SampleCurves(*session_))).first;
+        }
+        return {{"ok", true}, {"curves", found->second}, {"curvesVersion", curvesVersion_}};
+    }
+
+private:
+    json Changed() {
+        ++curvesVersion_;
+        return State();
+    }
+
+    json Params() const {
         kivObjClass* objClass = session_->Class();
         json params = json::array();
         for (int i = 0; i < objClass->paramCount; ++i) {
@@ -213,15 +254,9 @@ public:
                               {"type", record->type},
                               {"text", hostkit::ParamText(record)}});
         }
-        return {{"ok", true},
-                {"params", params},
-                {"warnings", warnings_},
-                {"runEndMs", RunEnd()},
-                {"frameMs", session_->FrameMs()},
-                {"curves", CurvesJson(preview::SampleCurves(*session_))}};
+        return params;
     }
 
-private:
     // When the run is expected to end: its length, else the last event's
     // time plus the life of an explosion, within the run's limit.
     int RunEnd() const {
@@ -240,6 +275,8 @@ private:
     bool configured_ = false;
     Config config_;
     std::vector<std::string> warnings_;
+    long long curvesVersion_ = 0;
+    std::map<std::string, json> curves_;  // by the parameters' texts and the view
 };
 
 Config ConfigOf(const json& request) {
@@ -283,6 +320,9 @@ json Answer(Scene& scene, const json& request, std::string* body) {
     }
     if (op == "state") {
         return scene.State();
+    }
+    if (op == "curves") {
+        return scene.CurvesNow();
     }
     return {{"ok", false}, {"error", "unknown request " + op}};
 }

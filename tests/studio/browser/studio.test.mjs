@@ -175,7 +175,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
   test('the curves beside the view follow the values', async (t) => {
     // Paused with no replay, the age's line on the curves stays put.
     const page = await openPaused(open, 200);
-    if (!(await state(page)).curves) {
+    if ((await state(page)).curvesVersion === undefined) {
       t.skip('this server sends no curves');
       return;
     }

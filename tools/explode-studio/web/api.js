@@ -96,6 +96,10 @@ export class Session {
     };
   }
 
+  // Resolves to { version, curves }: B's curves as the State of that
+  // version names them (its curvesVersion).
+  curves() { return json('sampling the curves', 'GET', `${this.base}/curves`); }
+
   pin() { return json('pinning the settings as A', 'POST', `${this.base}/pin`, {}); }
   swap() { return json('swapping A and B', 'POST', `${this.base}/swap`, {}); }
   unpin() { return json('dropping A', 'POST', `${this.base}/unpin`, {}); }

@@ -57,6 +57,8 @@ class Sender {
 export const studio = {
   session: null,
   state: null,        // the server's last State of the session
+  curves: null,       // the curves drawn, of version curvesVersion
+  curvesVersion: undefined,
   undo: [],           // {name, before, after}, one per finished gesture
   redo: [],
   gesture: new Map(), // parameter -> its value before the current drag began
@@ -106,7 +108,8 @@ function applyState(state, { full = true } = {}) {
   }
   $('file-name').textContent = state.effect || 'no file: the class\'s defaults';
   if (state.warnings) showWarnings(state.warnings);
-  drawCurves($('curves'), state.curves, player.age);
+  // After the frame that the change asks for, when that comes.
+  setTimeout(updateCurves, 0);
   if (Number.isFinite(state.frameMs)) player.setFrameMs(state.frameMs);
   if (Number.isFinite(state.runEndMs)) setRunEnd(state.runEndMs);
   if (state.view) showView(state.view);
@@ -118,6 +121,30 @@ function applyState(state, { full = true } = {}) {
       { workerFailed: true });
   }
   markUnsaved();
+}
+
+// The curves follow the State's version; they are fetched once nothing
+// else is on its way (the change's frame drawn), since the worker samples
+// them on that request and the picture should not wait for it.
+let curvesBusy = false;
+const curvesCurrent = () => studio.state?.curvesVersion === undefined ||
+  studio.curvesVersion === studio.state.curvesVersion;
+async function updateCurves() {
+  if (curvesBusy || curvesCurrent() || sender.busy || sender.pending.size > 0 || player.stale ||
+      player.inFlight) return;
+  curvesBusy = true;
+  try {
+    const got = await studio.session.curves();
+    studio.curves = got.curves;
+    studio.curvesVersion = got.version;
+    drawCurves($('curves'), studio.curves, player.age);
+  } catch (e) {
+    // Shown once; the next change asks again.
+    studio.curvesVersion = studio.state?.curvesVersion;
+    showError(e);
+  }
+  curvesBusy = false;
+  setTimeout(updateCurves, 0);
 }
 
 function markUnsaved() {
@@ -246,7 +273,7 @@ let viewPending = null, viewBusy = false;
 // Nothing is on its way: every write answered and the picture of the
 // latest settings on screen (the browser tests wait for this).
 studio.idle = () => !sender.busy && sender.pending.size === 0 && !viewBusy && !viewPending &&
-  !player.stale && !player.inFlight;
+  !player.stale && !player.inFlight && !curvesBusy && curvesCurrent();
 async function sendView(change) {
   viewPending = mergeView(viewPending || {}, change);
   if (viewBusy) return;
@@ -319,6 +346,7 @@ function showFrames(frames) {
   studio.framesShown++;
   drawFrame($('view-b'), frames[0]);
   if (frames[1]) drawFrame($('view-a'), frames[1]);
+  setTimeout(updateCurves, 0);
   $('stat-entities').textContent = frames.map((f) => f.entities).join(' / ');
   $('stat-cost').textContent = frames.map((f) => (Number.isFinite(f.costUs) ? (f.costUs / 1000).toFixed(2) : '–')).join(' / ');
 }
@@ -329,7 +357,7 @@ function showAge(age, frames) {
   if (document.activeElement !== $('age')) $('age').value = String(age);
   const ends = (frames || []).map((f) => f.runEndMs).filter(Number.isFinite);
   if (ends.length) setRunEnd(Math.max(...ends));
-  drawCurves($('curves'), studio.state?.curves, age);
+  drawCurves($('curves'), studio.curves, age);
   syncTransport();
 }
 
