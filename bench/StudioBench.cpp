@@ -1,11 +1,13 @@
 // The studio as the page drives it, over loopback: a server on a free port
 // with its workers, sessions on the fireball example at 512x512 with ten
 // events. A value change's time is from the request that sets it to the
-// last byte of the frame that shows it; playback steps the age one frame
+// last byte of the frame that shows it (the curves, asked for after it,
+// are timed apart); playback steps the age one frame
 // at a time and counts frames a second. One session, then eight at once,
 // each benchmark thread its own session (the eight share the machine).
 #include <benchmark/benchmark.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -106,20 +108,32 @@ void BM_StudioChangeToFrame(benchmark::State& state) {
         return;
     }
     const std::string frame = path + "/frame?age=300";
+    const std::string curves = path + "/curves";
     int step = 0;
     std::vector<double> waits;
+    std::vector<double> curveWaits;
     for (auto _ : state) {
-        json change = {{"name", "size"}, {"value", step++ % 2 == 0 ? "1.5" : "1.25"}};
+        // A new value each time, as a slider drag sends: more of them than
+        // the worker keeps curves of, so that every change is sampled.
+        char value[16];
+        snprintf(value, sizeof value, "%.4f", 1.0 + (step++ % 40) * 0.0125);
+        json change = {{"name", "size"}, {"value", value}};
         Clock::time_point start = Clock::now();
         auto set = client.Post((path + "/param").c_str(), change.dump(), "application/json");
         auto got = client.Get(frame.c_str());
-        if (!set || set->status != 200 || !got || got->status != 200) {
+        Clock::time_point shown = Clock::now();
+        // Then the curves, as the page asks for them once the frame is drawn.
+        auto sampled = client.Get(curves.c_str());
+        if (!set || set->status != 200 || !got || got->status != 200 || !sampled ||
+            sampled->status != 200) {
             state.SkipWithError("request failed");
             break;
         }
-        waits.push_back(Milliseconds(Clock::now() - start));
+        waits.push_back(Milliseconds(shown - start));
+        curveWaits.push_back(Milliseconds(Clock::now() - shown));
     }
     CountWaits(state, waits, "change");
+    CountWaits(state, curveWaits, "curves");
     EndSession(client, path);
 }
 
