@@ -9,7 +9,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,20 +35,6 @@ const int EXIT_BAD_INPUT = 2;
 const int EXIT_WRITE_FAILED = 3;
 // A whole message, its echoed pieces already cut: long enough for two paths.
 const size_t MESSAGE_LENGTH = 4 * hostkit::SHOWN_PATH_LENGTH;
-
-// The module beside this program; else its bare name, which the system's
-// loader looks for on its own search path.
-std::string DefaultModulePath() {
-    std::string folder = hostkit::ExecutableFolder();
-    if (!folder.empty()) {
-        std::filesystem::path beside = std::filesystem::path(folder) / KIV_PREVIEW_PLUGIN_NAME;
-        std::error_code code;
-        if (std::filesystem::exists(beside, code)) {
-            return beside.string();
-        }
-    }
-    return KIV_PREVIEW_PLUGIN_PATH;
-}
 
 // One line whatever the message echoes: its pieces were shown already,
 // and showing them again changes nothing but what slipped through.
@@ -278,7 +263,7 @@ void Complete(const CLI::App& app, const Texts& texts, PreviewSettings& settings
     settings.frameAll =
         texts.frameAll || (!texts.noFrameAll && !cameraGiven && settings.events > 1);
     if (settings.modulePath.empty()) {
-        settings.modulePath = DefaultModulePath();
+        settings.modulePath = hostkit::ModuleBesideProgram(KIV_PREVIEW_PLUGIN_NAME);
     }
     const std::string name = EffectName(settings.effectPath);
     if (texts.noSheet) {

@@ -21,27 +21,12 @@ bool Exists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, code);
 }
 
-// The module beside this program; else its bare name, for the system's loader.
-std::string DefaultModulePath() {
-    std::string folder = hostkit::ExecutableFolder();
-    if (!folder.empty() && Exists(std::filesystem::path(folder) / KIV_STUDIO_PLUGIN_NAME)) {
-        return (std::filesystem::path(folder) / KIV_STUDIO_PLUGIN_NAME).string();
-    }
-    return KIV_STUDIO_PLUGIN_NAME;
-}
-
 // The page, in share/explode-studio/web beside the program's folder.
 std::string DefaultWebFolder() {
     std::string folder = hostkit::ExecutableFolder();
     std::filesystem::path web = std::filesystem::path(folder.empty() ? "." : folder) / ".." /
                                 "share" / "explode-studio" / "web";
     return web.lexically_normal().string();
-}
-
-std::string SelfPath() {
-    std::error_code code;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", code);
-    return code ? std::string() : self.string();
 }
 
 }  // namespace
@@ -79,12 +64,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.modulePath.empty()) {
-        options.modulePath = DefaultModulePath();
+        options.modulePath = hostkit::ModuleBesideProgram(KIV_STUDIO_PLUGIN_NAME);
     }
     if (worker) {
         return studio::RunWorker(options.modulePath);
     }
-    options.workerProgram = SelfPath();
+    options.workerProgram = hostkit::ExecutablePath();
     options.webFolder = DefaultWebFolder();
     if (options.host != "127.0.0.1" && options.host != "localhost") {
         fprintf(stderr,

@@ -13,9 +13,15 @@ void* OpenLibrary(const std::string& path, std::string* error);
 // Address of an exported symbol, or null.
 void* LibrarySymbol(void* library, const char* name);
 void CloseLibrary(void* library);
+// Path of the running executable; empty when the system cannot tell.
+std::string ExecutablePath();
 // Folder of the running executable, without the trailing separator; empty
 // when the system cannot tell.
 std::string ExecutableFolder();
+// The module `fileName` beside the running executable, where the build and
+// the packages put it; else `fileName` alone, which the system's loader
+// looks for on its own search path.
+std::string ModuleBesideProgram(const std::string& fileName);
 
 }  // namespace hostkit
 

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace hostkit {
@@ -27,15 +28,28 @@ void CloseLibrary(void* library) {
     }
 }
 
-std::string ExecutableFolder() {
+std::string ExecutablePath() {
     char path[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) {
-        return std::string();
+    return length <= 0 ? std::string() : std::string(path, (size_t)length);
+}
+
+std::string ExecutableFolder() {
+    std::string path = ExecutablePath();
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string ModuleBesideProgram(const std::string& fileName) {
+    std::string folder = ExecutableFolder();
+    if (!folder.empty()) {
+        std::string beside = folder + "/" + fileName;
+        struct stat status;
+        if (stat(beside.c_str(), &status) == 0) {
+            return beside;
+        }
     }
-    std::string text(path, (size_t)length);
-    size_t slash = text.rfind('/');
-    return slash == std::string::npos ? std::string() : text.substr(0, slash);
+    return fileName;
 }
 
 }  // namespace hostkit
