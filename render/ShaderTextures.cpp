@@ -1,6 +1,7 @@
 // Baking of shader textures: each row of the square shaded in one call,
-// then premultiplied, so that bilinear sampling does not darken soft edges.
-// A texture depends only on its shader and time step.
+// then premultiplied, so that bilinear sampling does not darken soft edges,
+// and kept as the bilinear patch of every cell between four texels. A
+// texture depends only on its shader and time step.
 #include "render/ShaderTextures.h"
 
 #include <utility>
@@ -8,19 +9,40 @@
 namespace render {
 namespace {
 
+Rgba Difference(const Rgba& a, const Rgba& b) {
+    return {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a};
+}
+
 void Bake(ShaderKind kind, int step, ShaderTexture* texture) {
-    texture->texels.assign(static_cast<size_t>(TEXTURE_STRIDE) * TEXTURE_STRIDE,
-                           Rgba{0.0f, 0.0f, 0.0f, 0.0f});
+    const size_t size = static_cast<size_t>(TEXTURE_STRIDE) * TEXTURE_STRIDE;
+    std::vector<Rgba> texels(size, Rgba{0.0f, 0.0f, 0.0f, 0.0f});
     const float time = static_cast<float>(step) / TIME_STEPS;
     const float texel = 2.0f / TEXTURE_SIDE;
     for (int j = 0; j < TEXTURE_SIDE; ++j) {
-        Rgba* row = &texture->texels[static_cast<size_t>(j + 1) * TEXTURE_STRIDE + 1];
+        Rgba* row = &texels[static_cast<size_t>(j + 1) * TEXTURE_STRIDE + 1];
         const float v = -1.0f + (static_cast<float>(j) + 0.5f) * texel;
         ShadeRow(kind, time, v, -1.0f + 0.5f * texel, texel, TEXTURE_SIDE, row);
         for (int i = 0; i < TEXTURE_SIDE; ++i) {
             row[i].r *= row[i].a;
             row[i].g *= row[i].a;
             row[i].b *= row[i].a;
+        }
+    }
+    texture->cells.assign(size, TextureCell{});
+    texture->visible.assign(size, 0);
+    for (int j = 0; j + 1 < TEXTURE_STRIDE; ++j) {
+        for (int i = 0; i + 1 < TEXTURE_STRIDE; ++i) {
+            const size_t at = static_cast<size_t>(j) * TEXTURE_STRIDE + static_cast<size_t>(i);
+            const Rgba& b00 = texels[at];
+            const Rgba& b10 = texels[at + 1];
+            const Rgba& b01 = texels[at + TEXTURE_STRIDE];
+            const Rgba& b11 = texels[at + TEXTURE_STRIDE + 1];
+            TextureCell& cell = texture->cells[at];
+            cell.base = b00;
+            cell.alongS = Difference(b10, b00);
+            cell.alongT = Difference(b01, b00);
+            cell.cross = Difference(Difference(b11, b10), cell.alongT);
+            texture->visible[at] = b00.a > 0.0f || b10.a > 0.0f || b01.a > 0.0f || b11.a > 0.0f;
         }
     }
 }

@@ -4,6 +4,8 @@
 #ifndef RENDER_SHADER_TEXTURES_H
 #define RENDER_SHADER_TEXTURES_H
 
+#include <stdint.h>
+
 #include <memory>
 #include <vector>
 
@@ -24,8 +26,20 @@ constexpr int TIME_STEPS = 32;
 // each side, premultiplied by alpha, rows from v = -1 upwards. Texel (i, j)
 // of the square is stored at (i + 1, j + 1) and sampled at
 // u = -1 + (i + 0.5) * 2 / TEXTURE_SIDE, likewise v.
+//
+// What is kept is the bilinear patch of each cell between four texels:
+// cell (i, j), between padded texels (i, j) and (i + 1, j + 1), at
+// i + j * TEXTURE_STRIDE, gives base + alongS fs + alongT ft + cross fs ft
+// at fractions (fs, ft) within it, so that a sprite sets up a cell with
+// four loads and no differences. Cells in the last column and row are
+// unused and transparent.
+struct TextureCell {
+    Rgba base, alongS, alongT, cross;
+};
+
 struct ShaderTexture {
-    std::vector<Rgba> texels;
+    std::vector<TextureCell> cells;  // TEXTURE_STRIDE x TEXTURE_STRIDE
+    std::vector<uint8_t> visible;    // 1 where a cell's corners are not all transparent
 };
 
 // Every texture is baked on first use and kept: there are at most

@@ -5,10 +5,17 @@
 // change linearly, so within one texel cell the bilinear texture is a
 // quadratic in the pixel offset: a magnified sprite is filled cell by cell
 // with forward differences, a small one sampled pixel by pixel.
+//
+// Within a cell a pixel costs its blend and the additions that step the
+// quadratic; the rest is the cell's set-up, which the loops keep short: the
+// cells a row crosses are found from two arithmetic sequences (where s and
+// where t reach the next cell edge) without waiting on the cell before, and
+// each cell's patch is read whole from the texture.
 #include "render/SpriteRaster.h"
 
 #include <float.h>
 #include <math.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <algorithm>
@@ -77,21 +84,16 @@ float ClampCoordinate(float value) {
 }
 
 // Bilinear sample of a premultiplied texture at padded texel coordinates.
-Lanes Sample(const Rgba* texels, float s, float t) {
+Lanes Sample(const TextureCell* cells, float s, float t) {
     s = ClampCoordinate(s);
     t = ClampCoordinate(t);
     const int i = static_cast<int>(s);
     const int j = static_cast<int>(t);
-    const float fs = s - static_cast<float>(i);
-    const float ft = t - static_cast<float>(j);
-    const Rgba* below = texels + j * TEXTURE_STRIDE + i;
-    const Rgba* above = below + TEXTURE_STRIDE;
-    const float w11 = fs * ft;
-    const float w10 = fs - w11;
-    const float w01 = ft - w11;
-    const float w00 = 1.0f - fs - w01;
-    return (Load(below[0]) * w00 + Load(below[1]) * w10) +
-           (Load(above[0]) * w01 + Load(above[1]) * w11);
+    const Lanes fs = Splat(s - static_cast<float>(i));
+    const Lanes ft = Splat(t - static_cast<float>(j));
+    const TextureCell& cell = cells[j * TEXTURE_STRIDE + i];
+    return (Load(cell.base) + Load(cell.alongS) * fs) +
+           (Load(cell.alongT) + Load(cell.cross) * fs) * ft;
 }
 
 // One row's pixels x0..x1, whose first pixel centre lies at padded texel
@@ -119,72 +121,130 @@ void SampleRow(const SpriteSetup& sprite, const Row& row) {
         }
         const float kf = static_cast<float>(k);
         const Lanes source =
-            Sample(sprite.texels, row.s0 + kf * sprite.ds, row.t0 + kf * sprite.dt) * tint;
+            Sample(sprite.cells, row.s0 + kf * sprite.ds, row.t0 + kf * sprite.dt) * tint;
         if (source[3] > 0.0f) {
             Blend(source, &row.colour[k]);
         }
     }
 }
 
-// Blends `count` pixels from offset k of q(j) = a + b j + c j^2, j = 0, 1,
-// ..., by its forward differences.
-template <bool TESTED>
-void BlendQuadratic(const Row& row, float depth, int k, int count, const Lanes& a, const Lanes& b,
-                    const Lanes& c) {
-    Lanes value = a;
-    Lanes step = b + c;  // q(j + 1) - q(j) for j = 0
-    const Lanes stepStep = c * 2.0f;
-    for (int j = k; j < k + count; ++j) {
-        if (Passes<TESTED>(row, depth, j)) {
-            Blend(value, &row.colour[j]);
-        }
-        value += step;
-        step += stepStep;
-    }
-}
-
-// The row a texel cell at a time: at each cell's first pixel (fs, ft) are
-// the fractions within it, and the bilinear patch along the row is
-// B00 + As fs + At ft + D fs ft with fs, ft advancing by ds, dt.
+// The row a texel cell at a time. The cells follow each other as the row
+// crosses s and t cell edges, which lie at pixel offsets a constant apart
+// along each (32.32 fixed point, so the next edge is found without a
+// floating-point compare). At a cell's first pixel m = 0 its patch along the
+// row is q(m) = a + b m + c m^2, each pixel blended as q + out (1 - alpha of
+// q).
 template <bool TESTED>
 void CellRow(const SpriteSetup& sprite, const Row& row) {
+    // Locals throughout: a store to the picture could otherwise stand for
+    // a change to any of the sprite's fields.
+    Rgba* const colour = row.colour;
+    const float* const depths = row.depth;
+    const float depth = sprite.depth;
+    const TextureCell* const cells = sprite.cells;
+    const uint8_t* const visible = sprite.visible;
+    const float s0 = row.s0;
+    const float t0 = row.t0;
+    const float ds = sprite.ds;
+    const float dt = sprite.dt;
     const Lanes tint = Load(sprite.tint);
-    const Lanes tintDs = tint * sprite.ds;
-    const Lanes tintDt = tint * sprite.dt;
-    const Lanes tintDsDt = tint * (sprite.ds * sprite.dt);
-    for (int k = 0; k < row.count;) {
-        const float kf = static_cast<float>(k);
-        const float s = ClampCoordinate(row.s0 + kf * sprite.ds);
-        const float t = ClampCoordinate(row.t0 + kf * sprite.dt);
-        const int i = static_cast<int>(s);
-        const int j = static_cast<int>(t);
-        const float fs = s - static_cast<float>(i);
-        const float ft = t - static_cast<float>(j);
-        // Pixels after this one still in the cell; a pixel exactly on the
-        // far edge takes this cell's value there, which is the next one's.
-        const float leftS = sprite.ds >= 0.0f ? (1.0f - fs) * sprite.cellS : fs * sprite.cellS;
-        const float leftT = sprite.dt >= 0.0f ? (1.0f - ft) * sprite.cellT : ft * sprite.cellT;
-        const float left = std::min(std::min(leftS, leftT), static_cast<float>(row.count - 1 - k));
-        const int count = static_cast<int>(left) + 1;
-        const Rgba* below = sprite.texels + j * TEXTURE_STRIDE + i;
-        const Rgba* above = below + TEXTURE_STRIDE;
-        const Lanes b00 = Load(below[0]);
-        const Lanes b10 = Load(below[1]);
-        const Lanes b01 = Load(above[0]);
-        const Lanes b11 = Load(above[1]);
-        // A cell transparent at all four corners leaves its pixels as they are.
-        if (std::max(std::max(b00[3], b10[3]), std::max(b01[3], b11[3])) > 0.0f) {
-            const Lanes as = b10 - b00;
-            const Lanes at = b01 - b00;
-            const Lanes d = (b11 - b10) - at;
-            const Lanes alongS = as + d * ft;  // d/dfs at the first pixel
-            const Lanes alongT = at + d * fs;  // d/dft
-            const Lanes first = (b00 + alongS * fs + at * ft) * tint;
-            const Lanes linear = alongS * tintDs + alongT * tintDt;
-            const Lanes square = d * tintDsDt;
-            BlendQuadratic<TESTED>(row, sprite.depth, k, count, first, linear, square);
+    const Lanes tintDs = tint * ds;
+    const Lanes tintDt = tint * dt;
+    const Lanes tintDsDt = tint * (ds * dt);
+    const Lanes one = Splat(1.0f);
+
+    int i = static_cast<int>(ClampCoordinate(s0));
+    int j = static_cast<int>(ClampCoordinate(t0));
+    const int stepI = ds >= 0.0f ? 1 : -1;
+    const int stepJ = dt >= 0.0f ? 1 : -1;
+    // Offsets from the row's first pixel to the next s and t edges; a pixel
+    // exactly on an edge stays in the cell before it.
+    const float farthest = 1048576.0f;  // pixels: beyond any row
+    const auto fixed = [farthest](float offset) {
+        return static_cast<int64_t>(std::min(std::max(offset, -1.0f), farthest) * 4294967296.0f);
+    };
+    int64_t edgeS = fixed(ds > 0.0f   ? (static_cast<float>(i + 1) - s0) * sprite.cellS
+                          : ds < 0.0f ? (s0 - static_cast<float>(i)) * sprite.cellS
+                                      : farthest);
+    int64_t edgeT = fixed(dt > 0.0f   ? (static_cast<float>(j + 1) - t0) * sprite.cellT
+                          : dt < 0.0f ? (t0 - static_cast<float>(j)) * sprite.cellT
+                                      : farthest);
+    const int64_t cellS = fixed(sprite.cellS);  // at least one pixel: perCell
+    const int64_t cellT = fixed(sprite.cellT);
+    const int last = row.count - 1;
+    const int lastCell = TEXTURE_SIDE * TEXTURE_STRIDE + TEXTURE_SIDE;
+    Rgba spare = {0.0f, 0.0f, 0.0f, 0.0f};  // takes what an odd run blends past its end
+    for (int k = 0; k <= last;) {
+        const bool crossesS = edgeS <= edgeT;
+        const int64_t edge = std::min(edgeS, edgeT);
+        const int end = static_cast<int>(std::min<int64_t>(edge >> 32, last));
+        if (end >= k) {
+            const float kf = static_cast<float>(k);
+            const float fs = s0 + kf * ds - static_cast<float>(i);
+            const float ft = t0 + kf * dt - static_cast<float>(j);
+            const int at = std::max(0, std::min(j * TEXTURE_STRIDE + i, lastCell));
+            // A cell transparent at all four corners leaves its pixels as they are.
+            if (visible[at]) {
+                const TextureCell& cell = cells[at];
+                const Lanes cross = Load(cell.cross);
+                const Lanes alongT = Load(cell.alongT);
+                const Lanes slopeS = Load(cell.alongS) + cross * ft;  // d/dfs at m = 0
+                const Lanes slopeT = alongT + cross * fs;             // d/dft
+                const Lanes a = (Load(cell.base) + slopeS * fs + alongT * ft) * tint;
+                const Lanes b = slopeS * tintDs + slopeT * tintDt;
+                const Lanes c = cross * tintDsDt;
+                if (TESTED) {
+                    Lanes value = a;
+                    Lanes step = b + c;  // q(m + 1) - q(m) at m = 0
+                    const Lanes stepStep = c * 2.0f;
+                    for (int m = k; m <= end; ++m) {
+                        if (depth < depths[m]) {
+                            Blend(value, &colour[m]);
+                        }
+                        value += step;
+                        step += stepStep;
+                    }
+                } else {
+                    // Even and odd m as two sequences, so that neither
+                    // waits on the other's additions, and 1 - alpha beside
+                    // each in all four lanes, so that a pixel needs no
+                    // shuffle. Pixels go in pairs; an odd run's last pair
+                    // has the spare pixel as its second.
+                    Lanes even = a;
+                    Lanes odd = a + b + c;
+                    Lanes stepEven = (b + c * 2.0f) * 2.0f;
+                    Lanes stepOdd = stepEven + c * 4.0f;
+                    const Lanes stepStep = c * 8.0f;
+                    Lanes keepEven = one - Alpha(even);
+                    Lanes keepOdd = one - Alpha(odd);
+                    Lanes keepStepEven = -Alpha(stepEven);
+                    Lanes keepStepOdd = -Alpha(stepOdd);
+                    const Lanes keepStepStep = -Alpha(stepStep);
+                    Rgba* const stop = colour + end + 1;
+                    for (Rgba* p = colour + k; p < stop; p += 2) {
+                        Rgba* const next = p + 1 < stop ? p + 1 : &spare;
+                        Store(even + Load(*p) * keepEven, p);
+                        Store(odd + Load(*next) * keepOdd, next);
+                        even += stepEven;
+                        odd += stepOdd;
+                        stepEven += stepStep;
+                        stepOdd += stepStep;
+                        keepEven += keepStepEven;
+                        keepOdd += keepStepOdd;
+                        keepStepEven += keepStepStep;
+                        keepStepOdd += keepStepStep;
+                    }
+                }
+            }
+            k = end + 1;
         }
-        k += count;
+        // Masks, not branches: which edge comes next follows no pattern in
+        // a turned sprite.
+        const int64_t alongS = -static_cast<int64_t>(crossesS);
+        i += stepI & static_cast<int>(alongS);
+        j += stepJ & ~static_cast<int>(alongS);
+        edgeS += cellS & alongS;
+        edgeT += cellT & ~alongS;
     }
 }
 
@@ -212,7 +272,8 @@ bool SetUpSprite(const View& view, int width, int height, const SpriteJob& sprit
     const float depth = sprite.view[2];
     if (!(depth >= NEAR_DEPTH) || !isfinite(depth) || !isfinite(sprite.view[0]) ||
         !isfinite(sprite.view[1]) ||
-        texture.texels.size() < static_cast<size_t>(TEXTURE_STRIDE) * TEXTURE_STRIDE) {
+        texture.cells.size() < static_cast<size_t>(TEXTURE_STRIDE) * TEXTURE_STRIDE ||
+        texture.visible.size() < texture.cells.size()) {
         return false;
     }
     float centreX;
@@ -233,7 +294,8 @@ bool SetUpSprite(const View& view, int width, int height, const SpriteJob& sprit
     }
     const Rgba tint = Unpack(sprite.color);
     out->tint = {tint.r * tint.a, tint.g * tint.a, tint.b * tint.a, tint.a};
-    out->texels = texture.texels.data();
+    out->cells = texture.cells.data();
+    out->visible = texture.visible.data();
     out->depth = depth;
     out->centreX = centreX;
     out->centreY = centreY;

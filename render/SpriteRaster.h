@@ -33,7 +33,8 @@ enum class SpriteFill {
 // A sprite's square on the screen and its texture, ready to fill.
 struct SpriteSetup {
     Rgba tint;  // colour with its alpha folded in: r a, g a, b a, a
-    const Rgba* texels;
+    const TextureCell* cells;
+    const uint8_t* visible;
     float depth;
     float centreX, centreY;  // pixels
     float half;              // half side, pixels
