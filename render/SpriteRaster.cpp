@@ -134,7 +134,7 @@ void SampleRow(const SpriteSetup& sprite, const Row& row) {
 // floating-point compare). At a cell's first pixel m = 0 its patch along the
 // row is q(m) = a + b m + c m^2, each pixel blended as q + out (1 - alpha of
 // q).
-template <bool TESTED>
+template <bool TESTED, bool LINEAR>
 void CellRow(const SpriteSetup& sprite, const Row& row) {
     // Locals throughout: a store to the picture could otherwise stand for
     // a change to any of the sprite's fields.
@@ -151,7 +151,6 @@ void CellRow(const SpriteSetup& sprite, const Row& row) {
     const Lanes tintDs = tint * ds;
     const Lanes tintDt = tint * dt;
     const Lanes tintDsDt = tint * (ds * dt);
-    const Lanes one = Splat(1.0f);
 
     int i = static_cast<int>(ClampCoordinate(s0));
     int j = static_cast<int>(ClampCoordinate(t0));
@@ -173,7 +172,6 @@ void CellRow(const SpriteSetup& sprite, const Row& row) {
     const int64_t cellT = fixed(sprite.cellT);
     const int last = row.count - 1;
     const int lastCell = TEXTURE_SIDE * TEXTURE_STRIDE + TEXTURE_SIDE;
-    Rgba spare = {0.0f, 0.0f, 0.0f, 0.0f};  // takes what an odd run blends past its end
     for (int k = 0; k <= last;) {
         const bool crossesS = edgeS <= edgeT;
         const int64_t edge = std::min(edgeS, edgeT);
@@ -206,33 +204,27 @@ void CellRow(const SpriteSetup& sprite, const Row& row) {
                     }
                 } else {
                     // Even and odd m as two sequences, so that neither
-                    // waits on the other's additions, and 1 - alpha beside
-                    // each in all four lanes, so that a pixel needs no
-                    // shuffle. Pixels go in pairs; an odd run's last pair
-                    // has the spare pixel as its second.
+                    // waits on the other's additions. An upright sprite's
+                    // patches are linear along the row (c = 0).
                     Lanes even = a;
                     Lanes odd = a + b + c;
                     Lanes stepEven = (b + c * 2.0f) * 2.0f;
                     Lanes stepOdd = stepEven + c * 4.0f;
                     const Lanes stepStep = c * 8.0f;
-                    Lanes keepEven = one - Alpha(even);
-                    Lanes keepOdd = one - Alpha(odd);
-                    Lanes keepStepEven = -Alpha(stepEven);
-                    Lanes keepStepOdd = -Alpha(stepOdd);
-                    const Lanes keepStepStep = -Alpha(stepStep);
+                    Rgba* p = colour + k;
                     Rgba* const stop = colour + end + 1;
-                    for (Rgba* p = colour + k; p < stop; p += 2) {
-                        Rgba* const next = p + 1 < stop ? p + 1 : &spare;
-                        Store(even + Load(*p) * keepEven, p);
-                        Store(odd + Load(*next) * keepOdd, next);
+                    for (; p + 1 < stop; p += 2) {
+                        Blend(even, p);
+                        Blend(odd, p + 1);
                         even += stepEven;
                         odd += stepOdd;
-                        stepEven += stepStep;
-                        stepOdd += stepStep;
-                        keepEven += keepStepEven;
-                        keepOdd += keepStepOdd;
-                        keepStepEven += keepStepStep;
-                        keepStepOdd += keepStepStep;
+                        if (!LINEAR) {
+                            stepEven += stepStep;
+                            stepOdd += stepStep;
+                        }
+                    }
+                    if (p < stop) {
+                        Blend(even, p);
                     }
                 }
             }
@@ -251,7 +243,11 @@ void CellRow(const SpriteSetup& sprite, const Row& row) {
 template <bool TESTED>
 void TexturedRow(const SpriteSetup& sprite, const Row& row) {
     if (sprite.perCell) {
-        CellRow<TESTED>(sprite, row);
+        if (sprite.ds * sprite.dt != 0.0f) {
+            CellRow<TESTED, false>(sprite, row);
+        } else {
+            CellRow<TESTED, true>(sprite, row);
+        }
     } else {
         SampleRow<TESTED>(sprite, row);
     }
