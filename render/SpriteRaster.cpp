@@ -130,10 +130,10 @@ void SampleRow(const SpriteSetup& sprite, const Row& row) {
 
 // The row a texel cell at a time. The cells follow each other as the row
 // crosses s and t cell edges, which lie at pixel offsets a constant apart
-// along each (32.32 fixed point, so the next edge is found without a
-// floating-point compare). At a cell's first pixel m = 0 its patch along the
-// row is q(m) = a + b m + c m^2, each pixel blended as q + out (1 - alpha of
-// q).
+// along each; the offsets are kept in 32.32 fixed point, so that taking the
+// nearer edge is integer compares and masks rather than branches. At a
+// cell's first pixel m = 0 its patch along the row is q(m) = a + b m + c m^2,
+// each pixel blended as q + out (1 - alpha of q).
 template <bool TESTED, bool LINEAR>
 void CellRow(const SpriteSetup& sprite, const Row& row) {
     // Locals throughout: a store to the picture could otherwise stand for
@@ -177,12 +177,12 @@ void CellRow(const SpriteSetup& sprite, const Row& row) {
         const int64_t edge = std::min(edgeS, edgeT);
         const int end = static_cast<int>(std::min<int64_t>(edge >> 32, last));
         if (end >= k) {
-            const float kf = static_cast<float>(k);
-            const float fs = s0 + kf * ds - static_cast<float>(i);
-            const float ft = t0 + kf * dt - static_cast<float>(j);
             const int at = std::max(0, std::min(j * TEXTURE_STRIDE + i, lastCell));
             // A cell transparent at all four corners leaves its pixels as they are.
             if (visible[at]) {
+                const float kf = static_cast<float>(k);
+                const float fs = s0 + kf * ds - static_cast<float>(i);
+                const float ft = t0 + kf * dt - static_cast<float>(j);
                 const TextureCell& cell = cells[at];
                 const Lanes cross = Load(cell.cross);
                 const Lanes alongT = Load(cell.alongT);
