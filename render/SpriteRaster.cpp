@@ -206,11 +206,13 @@ void CellRow(const SpriteSetup& sprite, const Row& row) {
                     // Even and odd m as two sequences, so that neither
                     // waits on the other's additions. An upright sprite's
                     // patches are linear along the row (c = 0).
+                    const Lanes twice = b + b;
+                    const Lanes c4 = c * 4.0f;
                     Lanes even = a;
-                    Lanes odd = a + b + c;
-                    Lanes stepEven = (b + c * 2.0f) * 2.0f;
-                    Lanes stepOdd = stepEven + c * 4.0f;
-                    const Lanes stepStep = c * 8.0f;
+                    Lanes odd = LINEAR ? a + b : a + b + c;
+                    Lanes stepEven = LINEAR ? twice : twice + c4;  // q(m + 2) - q(m) at m = 0
+                    Lanes stepOdd = LINEAR ? twice : stepEven + c4;
+                    const Lanes stepStep = c4 + c4;
                     Rgba* p = colour + k;
                     Rgba* const stop = colour + end + 1;
                     for (; p + 1 < stop; p += 2) {
