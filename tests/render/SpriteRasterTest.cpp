@@ -45,8 +45,7 @@ render::Rgba Bilinear(const render::ShaderTexture& texture, double s, double t) 
     const auto texel = [&](int di, int dj) {
         return texture.cells[static_cast<size_t>((j + dj) * render::TEXTURE_STRIDE + i + di)].base;
     };
-    const render::Rgba b00 = texel(0, 0), b10 = texel(1, 0), b01 = texel(0, 1),
-                       b11 = texel(1, 1);
+    const render::Rgba b00 = texel(0, 0), b10 = texel(1, 0), b01 = texel(0, 1), b11 = texel(1, 1);
     const auto mix = [&](float c00, float c10, float c01, float c11) {
         return static_cast<float>((c00 * (1 - fs) + c10 * fs) * (1 - ft) +
                                   (c01 * (1 - fs) + c11 * fs) * ft);
@@ -71,8 +70,12 @@ TEST_P(SpriteFill, EveryCoveredPixelIsTheBilinearTextureAtItsCentre) {
     view.centreX = 0.5f * WIDTH;
     view.centreY = 0.5f * HEIGHT;
     const float depth = 2.0f;
-    render::SpriteJob job{{c.dx * depth, c.dy * depth, depth}, c.side * depth, 0xC0FFD080u,
-                          c.rotation, c.shader, 0.5f};
+    render::SpriteJob job{{c.dx * depth, c.dy * depth, depth},
+                          c.side * depth,
+                          0xC0FFD080u,
+                          c.rotation,
+                          c.shader,
+                          0.5f};
     render::SpriteSetup sprite;
     ASSERT_TRUE(render::SetUpSprite(view, WIDTH, HEIGHT, job, *texture, &sprite));
 
@@ -150,8 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"SmallTurnedAndTested", render::ShaderKind::FIREBALL, 50.0f, 17.0f, 0.0f, 0.0f,
                  true},
         FillCase{"TexelAPixel", render::ShaderKind::FLASH, 64.0f, 0.0f, 0.0f, 0.0f, false},
-        FillCase{"MagnifiedUpright", render::ShaderKind::FLASH, 110.0f, 0.0f, 0.25f, 0.5f,
-                 false},
+        FillCase{"MagnifiedUpright", render::ShaderKind::FLASH, 110.0f, 0.0f, 0.25f, 0.5f, false},
         FillCase{"MagnifiedTurned", render::ShaderKind::FIREBALL, 110.0f, 33.0f, -0.4f, 0.1f,
                  false},
         FillCase{"MagnifiedTurnedBack", render::ShaderKind::SMOKE, 100.0f, -71.0f, 0.0f, 0.0f,
@@ -159,14 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"UpsideDown", render::ShaderKind::UV, 90.0f, 180.0f, 0.0f, 0.0f, false},
         FillCase{"QuarterTurn", render::ShaderKind::UV, 90.0f, 90.0f, 0.5f, 0.5f, false},
         FillCase{"JustOffTheAxis", render::ShaderKind::RING, 120.0f, 0.01f, 0.0f, 0.0f, false},
-        FillCase{"FortyFiveDegrees", render::ShaderKind::WHITE, 118.0f, 45.0f, 0.0f, 0.0f,
-                 false},
-        FillCase{"TurnedAndTested", render::ShaderKind::FIREBALL, 110.0f, 205.0f, 0.0f, 0.0f,
-                 true},
-        FillCase{"TexelsDozensOfPixels", render::ShaderKind::UV, 2600.0f, 12.0f, 0.0f, 0.0f,
-                 false},
-        FillCase{"CutByTheEdges", render::ShaderKind::SMOKE, 180.0f, 60.0f, 70.0f, -50.0f,
-                 false}),
+        FillCase{"FortyFiveDegrees", render::ShaderKind::WHITE, 118.0f, 45.0f, 0.0f, 0.0f, false},
+        FillCase{"TurnedAndTested", render::ShaderKind::FIREBALL, 110.0f, 205.0f, 0.0f, 0.0f, true},
+        FillCase{"TexelsDozensOfPixels", render::ShaderKind::UV, 2600.0f, 12.0f, 0.0f, 0.0f, false},
+        FillCase{"CutByTheEdges", render::ShaderKind::SMOKE, 180.0f, 60.0f, 70.0f, -50.0f, false}),
     [](const ::testing::TestParamInfo<FillCase>& info) { return info.param.name; });
 
 }  // namespace
