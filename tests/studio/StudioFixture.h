@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +16,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/FileBytes.h"
+#include "tests/support/TestFolder.h"
 #include "tools/explode-preview/PreviewRun.h"
 #include "tools/explode-studio/StudioServer.h"
 
@@ -41,13 +41,7 @@ struct Answer {
 class StudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name) {
-            c = (c == '/' ? '_' : c);
-        }
-        root_ = std::filesystem::path(::testing::TempDir()) /
-                ("kivStudio_" + name + "_" + std::to_string((long)getpid()));
+        root_ = test::TestFolder("kivStudio");
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(Workspace());
         std::filesystem::create_directories(Outside());
@@ -168,12 +162,10 @@ protected:
     }
 
     static std::string ReadFile(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return test::ReadFileBytes(path.string());
     }
     static void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
+        test::WriteFileBytes(path.string(), bytes);
     }
 
     static json Param(const json& state, const std::string& name) {

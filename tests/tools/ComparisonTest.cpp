@@ -240,15 +240,10 @@ TEST_F(Comparing, TheColumnsMemoryIsCountedForTheirRealLength) {
         << tooLong.err;
 }
 
-struct BadComparison {
-    std::string arguments;
-    std::string message;  // part of the one line on stderr
-};
-
 TEST_F(Comparing, BadVariantsAreRefusedAndNothingIsWritten) {
     WriteBytes(PathOf("broken.txt"), "size = 1\nsise = 2\n");
     const std::string fireball = EXAMPLES + "/fireball.txt";
-    const std::vector<BadComparison> cases = {
+    const std::vector<test::RefusedRun> cases = {
         {"--variant sise=2", "--variant sise=2: unknown parameter 'sise'"},
         {"--variant size=40,grow=fast", "--variant size=40,grow=fast: 'fast' is not an integer"},
         {"--variant size=40 --variant duration=x", "--variant duration=x: 'x' is not an integer"},
@@ -262,13 +257,10 @@ TEST_F(Comparing, BadVariantsAreRefusedAndNothingIsWritten) {
          "more than the 1.0 GiB of --max-memory"},
     };
     const std::set<std::string> before = FolderContents();
-    for (const BadComparison& c : cases) {
+    for (const test::RefusedRun& c : cases) {
         SCOPED_TRACE(c.arguments);
         test::ToolRun run = RunTool(fireball + " -r 24x24 " + c.arguments);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-        EXPECT_EQ(run.out, "");
+        test::ExpectRefused(run, 2, c.message);
         EXPECT_EQ(FolderContents(), before);
     }
 }

@@ -91,17 +91,15 @@ TEST_F(GifExamples, EveryExampleKeeps38DecibelsAndUsesThePalette) {
         settings.events = 3;
         settings.layout = preview::EventLayout::Scatter;
         const preview::Preview run = preview::RunPreview(settings);
-        Animation animation;
-        for (const preview::PreviewFrame& frame : run.frames) {
-            animation.images.push_back(frame.picture);
-            animation.times.push_back(frame.timeMs);
-        }
-        const std::vector<const Image*> frames = animation.Frames();
-        const preview::GifQuality quality =
-            preview::MeasureGif(animation.Encode(), frames, animation.times);
+        const preview::GifFrames frames = preview::FramesOf(run.frames);
+        std::string error;
+        const std::vector<uint8_t> gif =
+            preview::EncodeGif(frames.pictures, frames.times, run.frameMs, &error);
+        EXPECT_FALSE(gif.empty()) << error;
+        const preview::GifQuality quality = preview::MeasureGif(gif, frames.pictures, frames.times);
         ASSERT_EQ(quality.error, "");
         EXPECT_GE(quality.psnr, 38.0);
-        EXPECT_EQ(quality.entriesUsed, (int)std::min<size_t>(256, ColorCount(frames)));
+        EXPECT_EQ(quality.entriesUsed, (int)std::min<size_t>(256, ColorCount(frames.pictures)));
     }
 }
 

@@ -151,8 +151,10 @@ TEST_F(MemoryBudget, ToolRefusesALargeRunBeforeItStarts) {
                                     1 << 20
 #endif
         );
-        test::ExpectRefused(run, 2, "explode-preview: error: this run would need up to ");
         test::ExpectRefused(run, 2, c.message);
+        EXPECT_NE(run.err.find("explode-preview: error: this run would need up to "),
+                  std::string::npos)
+            << run.err;
         EXPECT_EQ(FolderContents(), before);
     }
 }

@@ -243,11 +243,7 @@ TEST_F(PreviewTargets, EachTargetTakesTheOutputOrTheRunChangesNothing) {
             EXPECT_TRUE(ReadBytes(at.Path("anim.gif")) == expected.gif);
             c.check(at, expected);
         } else {
-            EXPECT_EQ(run.status, 3);
-            EXPECT_NE(run.err.find("cannot write " + at.Arg(c.refusal)), std::string::npos)
-                << run.err;
-            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
-            EXPECT_EQ(run.out, "");
+            test::ExpectRefused(run, 3, "cannot write " + at.Arg(c.refusal));
             EXPECT_EQ(FolderState(), before);
         }
     }

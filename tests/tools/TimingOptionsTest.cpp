@@ -74,13 +74,8 @@ TEST_F(TimingOptions, EveryAndScheduleRaiseTheEventsAtTheirTimes) {
     EXPECT_EQ(FirstDrawn(schedule.out), (std::map<int, int>{{0, 0}, {1, 0}, {2, 150}}));
 }
 
-struct BadRun {
-    std::string arguments;
-    std::string message;  // part of the one line on stderr
-};
-
 TEST_F(TimingOptions, BadValuesAreRefusedWithStatus2) {
-    const std::vector<BadRun> cases = {
+    const std::vector<test::RefusedRun> cases = {
         {"--at -5", "--at -5: expected times in whole milliseconds"},
         {"--at 100,,200", "--at 100,,200: expected times"},
         {"--at 1.5", "--at 1.5: expected times"},
@@ -96,12 +91,10 @@ TEST_F(TimingOptions, BadValuesAreRefusedWithStatus2) {
         {"--schedule 0,3600001", "event time 3600001 ms is not possible"},
         {"--frame-all --no-frame-all", "--frame-all and --no-frame-all contradict"},
     };
-    for (const BadRun& c : cases) {
+    for (const test::RefusedRun& c : cases) {
         SCOPED_TRACE(c.arguments);
         test::ToolRun run = RunTool(FIREBALL + " -o sheet.png --gif anim.gif " + c.arguments);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+        test::ExpectRefused(run, 2, c.message);
         EXPECT_EQ(FolderContents(), std::set<std::string>());
     }
 }

@@ -23,6 +23,7 @@
 #include "tests/support/FileTargets.h"
 #include "code/_INCLUDE/kivQObjClass.h"
 #include "tests/support/HostFixture.h"
+#include "tests/support/TestFolder.h"
 #include "tools/hostkit/PluginModule.h"
 
 namespace test {
@@ -52,13 +53,7 @@ class ToolTest : public HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name) {
-            c = (c == '/' ? '_' : c);
-        }
-        folder_ = std::filesystem::path(::testing::TempDir()) /
-                  ("kivTools_" + name + "_" + std::to_string((long)getpid()));
+        folder_ = TestFolder("kivTools");
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_);
         std::string error;
