@@ -63,15 +63,7 @@ Image FitBackground(const Image& picture, int width, int height, uint32_t backgr
         uint32_t* out = &fitted.pixels[(size_t)y * width];
         for (int x = 0; x < width; ++x) {
             const int sx = (int)(((int64_t)2 * x + 1) * picture.width / ((int64_t)2 * width));
-            const uint32_t pixel = row[sx];
-            const uint32_t alpha = pixel >> 24;
-            uint32_t mixed = 0xFF000000u;
-            for (int shift = 0; shift < 24; shift += 8) {
-                const uint32_t over = (pixel >> shift) & 0xFFu;
-                const uint32_t under = (background >> shift) & 0xFFu;
-                mixed |= ((over * alpha + under * (255 - alpha) + 127) / 255) << shift;
-            }
-            out[x] = mixed;
+            out[x] = Blend(background, row[sx]);
         }
     }
     return fitted;

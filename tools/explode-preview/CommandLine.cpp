@@ -365,14 +365,14 @@ Rendered Render(const Job& job, const ProgressFunction& progress,
             ReportAges(preview, job.outputs.atMs);
         }
         for (const Preview* run : runs) {
-            std::string model = ModelFile(*run);
+            const std::string& model = run->modelFile;
+            const bool told = std::find(rendered.models.begin(), rendered.models.end(), model) !=
+                              rendered.models.end();
             // Which file a model name found, since more than one folder is looked in.
-            if (run->modelLoaded && std::find(rendered.models.begin(), rendered.models.end(),
-                                              model) == rendered.models.end()) {
+            if (run->modelLoaded && !told) {
                 fprintf(stderr, "%s: model read from %s\n", PROGRAM, OneLine(model).c_str());
             }
-            if (!model.empty() && std::find(rendered.models.begin(), rendered.models.end(),
-                                            model) == rendered.models.end()) {
+            if (!model.empty() && !told) {
                 rendered.models.push_back(model);
             }
         }
@@ -523,7 +523,7 @@ int RunCommandLine(int argc, char** argv) {
         if (e.get_exit_code() == 0) {
             return app.exit(e);
         }
-        return Fail(hostkit::ShownText(e.what(), MESSAGE_LENGTH) + " (see --help)", EXIT_BAD_INPUT);
+        return Fail(OneLine(e.what()) + " (see --help)", EXIT_BAD_INPUT);
     }
 
     try {

@@ -21,6 +21,9 @@ PreviewSettings SamplingRun(const PreviewSettings& settings) {
     run.height = 1;
     run.threads = 1;
     run.transparent = false;
+    // Nothing behind the draws: they are what is read.
+    run.backgroundImage.clear();
+    run.grid = false;
     run.fps = 1000;
     // Every event at time 0, so the first entity's age is the run's time;
     // it spawns first either way and so draws the same random values.

@@ -23,10 +23,10 @@ std::string Ms(int value) {
     return std::to_string(value) + " ms";
 }
 
-std::string JoinNames(const std::vector<std::string>& names) {
+std::string JoinNames(const std::vector<std::string>& names, const char* between = ", ") {
     std::string joined;
     for (const std::string& name : names) {
-        joined += (joined.empty() ? "" : ", ") + name;
+        joined += (joined.empty() ? "" : between) + name;
     }
     return joined;
 }
@@ -126,12 +126,8 @@ std::vector<std::string> CheckEffect(kivObjClass* objClass, const std::string& e
     CheckOffered("shader", shader, ref::RenderShaderNames(), &warnings);
     const std::vector<std::string> problems = ref::ModelFileProblems(effect->modelHandle);
     if (!problems.empty()) {
-        std::string joined;
-        for (const std::string& problem : problems) {
-            joined += (joined.empty() ? "" : "; ") + problem;
-        }
         warnings.push_back("model file " + Path(ref::ModelFile(effect->modelHandle)) + ": " +
-                           joined);
+                           JoinNames(problems, "; "));
     }
     return warnings;
 }

@@ -64,8 +64,4 @@ std::vector<std::string> FileWatch::Poll() {
     return changed;
 }
 
-std::string ModelFile(const Preview& run) {
-    return run.modelFile;
-}
-
 }  // namespace preview

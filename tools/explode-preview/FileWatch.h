@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/explode-preview/PreviewRun.h"
-
 namespace preview {
 
 // What stat says of a file; another file, size or modification time is a change.
@@ -53,11 +51,6 @@ private:
     };
     std::map<std::string, Watched> files_;
 };
-
-// The model file a run reads: its `model` parameter when that names an OBJ
-// file, found as the run finds it (beside the effect file first, then in
-// the working directory); empty for a built-in model.
-std::string ModelFile(const Preview& run);
 
 }  // namespace preview
 

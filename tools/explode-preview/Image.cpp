@@ -7,8 +7,6 @@
 
 namespace preview {
 
-namespace {
-
 uint32_t Blend(uint32_t under, uint32_t over) {
     uint32_t alpha = over >> 24;
     uint32_t result = 0xFF000000u;
@@ -19,6 +17,8 @@ uint32_t Blend(uint32_t under, uint32_t over) {
     }
     return result;
 }
+
+namespace {
 
 // Clips a rectangle to the image; false when nothing is left.
 bool Clip(const Image& image, int* x, int* y, int* width, int* height) {

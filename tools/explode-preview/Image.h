@@ -19,6 +19,8 @@ struct Image {
     Image(int width, int height, uint32_t fill);
 };
 
+// `over` blended by its alpha over `under`, both 0xAARRGGBB; the result is opaque.
+uint32_t Blend(uint32_t under, uint32_t over);
 void FillRect(Image& image, int x, int y, int width, int height, uint32_t argb);
 // Blends `argb` by its alpha over what is there; the result is opaque.
 void BlendRect(Image& image, int x, int y, int width, int height, uint32_t argb);

@@ -122,10 +122,7 @@ OutputFiles Encode(const std::vector<PreviewFrame>& timed,
         gifOptions.loop = options.loop;
         gifOptions.holdMs = options.holdMs;
         std::vector<uint8_t> gif = EncodeGif(pictures, times, frameMs, &error, gifOptions);
-        if (gif.empty()) {
-            throw std::runtime_error(error);
-        }
-        files.Add(options.gifPath, std::move(gif));
+        files.Add(options.gifPath, Checked(std::move(gif), error));
     }
     if (!options.framesDir.empty()) {
         for (size_t i = 0; i < pictures.size(); ++i) {
@@ -254,10 +251,7 @@ OutputFiles EncodeOutputs(const Preview& preview, const OutputOptions& options,
     for (int age : options.atMs) {
         shown.push_back(FrameAtAge(preview, age));
     }
-    std::vector<const Image*> pictures;
-    for (const PreviewFrame& frame : preview.frames) {
-        pictures.push_back(&frame.picture);
-    }
+    const std::vector<const Image*> pictures = FramesOf(preview.frames).pictures;
     return Encode(
         preview.frames, pictures, preview.frameMs, options, runs,
         [&]() {

@@ -26,13 +26,11 @@ std::vector<ParamValue> ReadParameters(kivObjClass* objClass) {
     return values;
 }
 
-// Runs frames from the entities' birth until the run ends, keeping each
-// frame that belongs to it.
-void RunFrames(PreviewSession& session, const ProgressFunction& progress, Preview* preview) {
+// Runs frames from the entities' birth until the run ends, expected at
+// `expectedEnd` ms, keeping each frame that belongs to it.
+void RunFrames(PreviewSession& session, int expectedEnd, const ProgressFunction& progress,
+               Preview* preview) {
     const PreviewSettings& settings = session.Settings();
-    int duration = 0;
-    hostkit::ReadParam(session.Class(), "duration", &duration);
-    const int expectedEnd = ExpectedEndMs(settings, duration);
     session.Restart();
     for (;;) {
         PreviewFrame frame;
@@ -82,13 +80,14 @@ Preview RunPreview(const PreviewSettings& settings, const ProgressFunction& prog
     // Once configured the life is known; the picture is made only after this.
     int duration = 0;
     hostkit::ReadParam(session.Class(), "duration", &duration);
-    CheckMemory(settings, outputs, RunLength{preview.frameMs, ExpectedEndMs(settings, duration)});
+    const int expectedEnd = ExpectedEndMs(settings, duration);
+    CheckMemory(settings, outputs, RunLength{preview.frameMs, expectedEnd});
     std::string model;
     hostkit::ReadParam(session.Class(), "model", &model);
     preview.modelFile = ModelFileFor(settings.effectPath, model);
     preview.modelLoaded =
         !ref::ModelFile(static_cast<kivExplodeClass*>(session.Class())->modelHandle).empty();
-    RunFrames(session, progress, &preview);
+    RunFrames(session, expectedEnd, progress, &preview);
     preview.aliveAtEnd = session.LiveCount();
     const int limit = RunLimitMs(settings);
     if (settings.lengthMs == 0 && preview.aliveAtEnd > 0) {

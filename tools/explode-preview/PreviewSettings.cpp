@@ -2,9 +2,9 @@
 #include "tools/explode-preview/PreviewSettings.h"
 
 #include <math.h>
-#include <strings.h>
 
 #include "host/reference/RefModel.h"
+#include "render/ObjModel.h"
 
 namespace preview {
 
@@ -95,8 +95,9 @@ std::string ModelAssetRoot(const std::string& effectPath) {
 }
 
 std::string ModelFileFor(const std::string& effectPath, const std::string& name) {
-    const bool file = name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".obj") == 0;
-    return file ? ref::ModelResolvePath(ModelAssetRoot(effectPath), name) : std::string();
+    return render::IsObjFileName(name.c_str())
+               ? ref::ModelResolvePath(ModelAssetRoot(effectPath), name)
+               : std::string();
 }
 
 }  // namespace preview
