@@ -11,18 +11,19 @@ bool FileStamp::operator==(const FileStamp& other) const {
            size == other.size && modifiedNs == other.modifiedNs;
 }
 
-FileStamp StampFile(const std::string& path) {
+FileStamp StampOf(const struct stat& info) {
     FileStamp stamp;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        return stamp;
-    }
     stamp.exists = true;
     stamp.device = info.st_dev;
     stamp.inode = info.st_ino;
     stamp.size = info.st_size;
     stamp.modifiedNs = (int64_t)info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
     return stamp;
+}
+
+FileStamp StampFile(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? StampOf(info) : FileStamp();
 }
 
 void FileWatch::SetFiles(const std::vector<std::string>& paths) {

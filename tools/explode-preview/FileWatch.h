@@ -7,6 +7,7 @@
 #define PREVIEW_FILE_WATCH_H
 
 #include <stdint.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <map>
@@ -28,6 +29,8 @@ struct FileStamp {
 };
 
 FileStamp StampFile(const std::string& path);
+// The stamp of a file whose stat (or fstat) is `info`.
+FileStamp StampOf(const struct stat& info);
 
 class FileWatch {
 public:

@@ -10,6 +10,7 @@
 
 #include "code/_INCLUDE/kivQModule.h"
 #include "tools/explode-preview/BackgroundImage.h"
+#include "render/ObjModel.h"
 #include "tools/explode-preview/PreviewSettings.h"
 #include "tools/hostkit/EffectFile.h"
 
@@ -43,15 +44,6 @@ void SetEdit(Overrides* edits, const std::string& name, const std::string& text)
     edits->emplace_back(name, text);
 }
 
-std::string Folder(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
-}
-
-bool EndsWithObj(const std::string& name) {
-    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".obj") == 0;
-}
-
 }  // namespace
 
 Reply ErrorReply(int status, const std::string& message) {
@@ -74,7 +66,6 @@ bool Session::Launch(Side* side, Reply* failure) {
         context_.workerProgram,
         std::vector<std::string>{"--worker", "--module", context_.modulePath},
         context_.workspace->Root());
-    side->workerCurves = -1;
     std::string error;
     if (!side->worker->Start(&error)) {
         *failure = ErrorReply(500, error);
@@ -130,12 +121,9 @@ void Session::Absorb(Side* side, const json& answer) {
         }
     }
     side->warnings = answer.value("warnings", json::array());
-    const long long version = answer.value("curvesVersion", -1ll);
-    if (version != side->workerCurves || version < 0) {
-        side->workerCurves = version;
-        side->curves = nullptr;
-        side->curvesVersion = ++curvesVersions_;
-    }
+    // Every answer absorbed follows a change of the class or the view.
+    side->curves = nullptr;
+    side->curvesVersion = ++curvesVersions_;
     side->runEndMs = answer.value("runEndMs", 0);
     side->frameMs = answer.value("frameMs", 33);
 }
@@ -163,10 +151,10 @@ std::string Session::EffectAbsolute() const {
 // workspace's top folder, as the worker (started there) finds it.
 std::string Session::ModelAbsolute() const {
     std::string model = TextOf(b_, "model");
-    if (!EndsWithObj(model)) {
+    if (!render::IsObjFileName(model.c_str())) {
         return "";
     }
-    for (const std::string& candidate : {Folder(effect_) + model, model}) {
+    for (const std::string& candidate : {preview::ModelAssetRoot(effect_) + model, model}) {
         WorkspacePath path = context_.workspace->Resolve(candidate);
         if (path.status == 0 && StampOf(path.absolute).exists) {
             return path.absolute;
@@ -199,16 +187,16 @@ Overrides Session::FullOverrides(const Side& side) const {
     return overrides;
 }
 
-bool Session::ReadEffect(const std::string& path, std::string* text, FileStamp* stamp,
+bool Session::ReadEffect(const std::string& path, hostkit::EffectFile* effect, FileStamp* stamp,
                          Reply* failure) {
-    WorkspacePath read = context_.workspace->Read(path, text, stamp);
+    std::string text;
+    WorkspacePath read = context_.workspace->Read(path, &text, stamp);
     if (read.status != 0) {
         *failure = ErrorReply(read.status, read.error);
         return false;
     }
-    hostkit::EffectFile effect;
     std::string error;
-    if (!hostkit::ParseEffectText(*text, path, &effect, &error)) {
+    if (!hostkit::ParseEffectText(text, path, effect, &error)) {
         *failure = ErrorReply(400, error);
         return false;
     }
@@ -222,11 +210,18 @@ void Session::MarkSaved() {
     }
 }
 
+void Session::TakeDefaults() {
+    defaults_.clear();
+    for (const Param& param : b_.params) {
+        defaults_.push_back(param.text);
+    }
+}
+
 Reply Session::Start(const std::string& effect) {
     Reply failure;
-    std::string text;
+    hostkit::EffectFile parsed;
     FileStamp stamp;
-    if (!effect.empty() && !ReadEffect(effect, &text, &stamp, &failure)) {
+    if (!effect.empty() && !ReadEffect(effect, &parsed, &stamp, &failure)) {
         return failure;
     }
     effect_ = effect;
@@ -236,10 +231,7 @@ Reply Session::Start(const std::string& effect) {
         return failure;
     }
     MarkSaved();
-    defaults_.clear();
-    for (const Param& param : b_.params) {
-        defaults_.push_back(param.text);
-    }
+    TakeDefaults();
     Reply created = State();
     created.status = 201;
     return created;
@@ -548,10 +540,10 @@ Reply Session::Open(const json& body) {
         return ErrorReply(400, "path: expected a workspace path as a string");
     }
     const std::string path = body["path"].get<std::string>();
-    std::string text;
+    hostkit::EffectFile parsed;
     FileStamp stamp;
     Reply failure;
-    if (!ReadEffect(path, &text, &stamp, &failure)) {
+    if (!ReadEffect(path, &parsed, &stamp, &failure)) {
         return failure;
     }
     const std::string previous = effect_;
@@ -566,10 +558,7 @@ Reply Session::Open(const json& body) {
     undo_.clear();
     redo_.clear();
     MarkSaved();
-    defaults_.clear();
-    for (const Param& param : b_.params) {
-        defaults_.push_back(param.text);
-    }
+    TakeDefaults();
     return State();
 }
 
@@ -604,9 +593,9 @@ Reply Session::Save(const json& body) {
               &failure)) {
         return failure;
     }
-    std::string text;
+    hostkit::EffectFile parsed;
     FileStamp stamp;
-    if (!ReadEffect(path, &text, &stamp, &failure)) {
+    if (!ReadEffect(path, &parsed, &stamp, &failure)) {
         return failure;
     }
     effect_ = path;
@@ -624,10 +613,10 @@ Reply Session::Reload(const json& body) {
     if (effect_.empty()) {
         return ErrorReply(400, "no file is open");
     }
-    std::string text;
+    hostkit::EffectFile parsed;
     FileStamp stamp;
     Reply failure;
-    if (!ReadEffect(effect_, &text, &stamp, &failure)) {
+    if (!ReadEffect(effect_, &parsed, &stamp, &failure)) {
         return failure;
     }
     const Overrides mine = FullOverrides(b_);
@@ -646,11 +635,8 @@ Reply Session::Reload(const json& body) {
     }
     b_.edits = mine;
     // What the file holds now is the saved state the edits differ from.
-    hostkit::EffectFile effect;
-    std::string error;
-    hostkit::ParseEffectText(text, effect_, &effect, &error);
     for (auto& saved : saved_) {
-        for (const hostkit::EffectSetting& setting : effect.settings) {
+        for (const hostkit::EffectSetting& setting : parsed.settings) {
             if (SameName(setting.name, saved.first)) {
                 saved.second = setting.commentedOut ? "" : setting.value;
             }

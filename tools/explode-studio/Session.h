@@ -19,6 +19,7 @@
 #include "tools/explode-studio/StudioView.h"
 #include "tools/explode-studio/WorkerProcess.h"
 #include "tools/explode-studio/Workspace.h"
+#include "tools/hostkit/EffectFile.h"
 
 namespace studio {
 
@@ -87,8 +88,7 @@ private:
         std::vector<Param> params;
         nlohmann::json warnings = nlohmann::json::array();
         nlohmann::json curves;  // the first explosion's, sampled through the host; null: not yet
-        long long workerCurves = -1;  // the worker's curves version they belong to
-        long long curvesVersion = 0;  // the session's name for that version
+        long long curvesVersion = 0;  // moved on by every change absorbed
         int runEndMs = 0;
         int frameMs = 33;
     };
@@ -112,10 +112,14 @@ private:
     std::string TextOf(const Side& side, const std::string& name) const;
     std::string EffectAbsolute() const;
     std::string ModelAbsolute() const;
-    bool ReadEffect(const std::string& path, std::string* text, FileStamp* stamp, Reply* failure);
+    // The effect file at `path` read and parsed; a failure is the reply.
+    bool ReadEffect(const std::string& path, hostkit::EffectFile* effect, FileStamp* stamp,
+                    Reply* failure);
     bool CheckImage(const std::string& path, FileStamp* stamp, Reply* failure) const;
     bool SendView(const View& view, Reply* failure);
     void MarkSaved();
+    // The parameters' texts as the file just opened gives them.
+    void TakeDefaults();
 
     std::string id_;
     const SessionContext& context_;

@@ -7,11 +7,10 @@
 //   param     {name, text}           view {view}
 //   frame     {age, format: "rgba"|"png"}   -> body: the pixels or the PNG
 //   save      {path}                 export {kind, name, effectPath, overrides, view} -> body
-//   state                            curves -> {curves, curvesVersion}
-// configure, param, view and state answer with the class's state, which
-// carries a curves version that every change of a parameter or the view
-// moves on; the curves themselves are sampled only when asked for, off the
-// path from a change to its frame.
+//   state                            curves -> {curves}
+// configure, param, view and state answer with the class's state; the
+// curves are sampled only when asked for, off the path from a change to its
+// frame.
 // Every answer has "ok"; a refused request (a value that does not parse, a
 // file that does not read) answers ok false with "error".
 #include "tools/explode-studio/Worker.h"
@@ -97,7 +96,7 @@ public:
         // Files are read again, and a model file may have changed.
         curves_.clear();
         session_->Restart();
-        return Changed();
+        return State();
     }
 
     bool Configured() const { return configured_; }
@@ -109,7 +108,7 @@ public:
         }
         warnings_ = session_->Warnings();
         session_->Restart();
-        return Changed();
+        return State();
     }
 
     json SetView(const View& view) {
@@ -118,7 +117,7 @@ public:
         session_->SetRunSettings(SettingsOf(next, modulePath_));
         config_ = next;
         session_->Restart();
-        return Changed();
+        return State();
     }
 
     // The frame at `age` ms: the last one the host runs at or before it;
@@ -218,8 +217,7 @@ public:
                 {"params", params},
                 {"warnings", warnings_},
                 {"runEndMs", RunEnd()},
-                {"frameMs", session_->FrameMs()},
-                {"curvesVersion", curvesVersion_}};
+                {"frameMs", session_->FrameMs()}};
     }
 
     // The curves of the class and view as they are now, sampled once for
@@ -233,15 +231,10 @@ public:
             }
             found = curves_.emplace(key, CurvesJson(preview::SampleCurves(*session_))).first;
         }
-        return {{"ok", true}, {"curves", found->second}, {"curvesVersion", curvesVersion_}};
+        return {{"ok", true}, {"curves", found->second}};
     }
 
 private:
-    json Changed() {
-        ++curvesVersion_;
-        return State();
-    }
-
     json Params() const {
         kivObjClass* objClass = session_->Class();
         json params = json::array();
@@ -275,7 +268,6 @@ private:
     bool configured_ = false;
     Config config_;
     std::vector<std::string> warnings_;
-    long long curvesVersion_ = 0;
     std::map<std::string, json> curves_;  // by the parameters' texts and the view
 };
 

@@ -120,8 +120,7 @@ bool WorkerProcess::Call(const Message& request, Message* reply, int deadlineMs,
     }
     failure->timedOut = status == ReadStatus::TIMEOUT;
     if (failure->timedOut) {
-        kill(pid_, SIGKILL);
-        End(0);
+        End(0);  // kills it: it is not waiting for a request
         failure->message = "the plug-in did not answer within " +
                            std::to_string((deadlineMs + 999) / 1000) + " s; its worker was stopped";
     } else {

@@ -32,8 +32,6 @@ public:
     // when the worker died, broke the protocol or missed the deadline; it
     // is then stopped and `failure` says how.
     bool Call(const Message& request, Message* reply, int deadlineMs, WorkerFailure* failure);
-    bool Running() const { return pid_ > 0; }
-    pid_t Pid() const { return pid_; }
     // Kills the worker, if it runs, and reaps it.
     void Stop();
 

@@ -43,25 +43,6 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 }  // namespace
 
-bool FileStamp::operator==(const FileStamp& other) const {
-    return exists == other.exists && device == other.device && inode == other.inode &&
-           size == other.size && modified.tv_sec == other.modified.tv_sec &&
-           modified.tv_nsec == other.modified.tv_nsec;
-}
-
-FileStamp StampOf(const std::string& absolute) {
-    FileStamp stamp;
-    struct stat info;
-    if (stat(absolute.c_str(), &info) == 0) {
-        stamp.exists = true;
-        stamp.device = info.st_dev;
-        stamp.inode = info.st_ino;
-        stamp.size = info.st_size;
-        stamp.modified = info.st_mtim;
-    }
-    return stamp;
-}
-
 Workspace::Workspace(const std::string& root) {
     root_ = RealPath(root);
     struct stat info;
@@ -175,11 +156,7 @@ WorkspacePath Workspace::Read(const std::string& path, std::string* bytes, FileS
         }
     }
     if (stamp != nullptr) {
-        stamp->exists = true;
-        stamp->device = info.st_dev;
-        stamp->inode = info.st_ino;
-        stamp->size = info.st_size;
-        stamp->modified = info.st_mtim;
+        *stamp = preview::StampOf(info);
     }
     close(fd);
     return result;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/explode-preview/FileWatch.h"
+
 namespace studio {
 
 // Effect, model and image files are read whole; none is larger than this.
@@ -27,16 +29,10 @@ struct WorkspacePath {
 };
 
 // What a file was when last seen, to notice that it changed.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified = {0, 0};
-    bool operator==(const FileStamp& other) const;
-    bool operator!=(const FileStamp& other) const { return !(*this == other); }
-};
-FileStamp StampOf(const std::string& absolute);
+using preview::FileStamp;
+inline FileStamp StampOf(const std::string& absolute) {
+    return preview::StampFile(absolute);
+}
 
 class Workspace {
 public:
