@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/explode-preview/GifFile.h"
-#include "tools/explode-preview/GifQuality.h"
-#include "tools/explode-preview/PreviewRun.h"
+#include "tools/preview/formats/GifFile.h"
+#include "tools/preview/formats/GifQuality.h"
+#include "tools/preview/running/PreviewRun.h"
 
 namespace {
 

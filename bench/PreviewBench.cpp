@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "tools/explode-preview/GifFile.h"
-#include "tools/explode-preview/PreviewOutputs.h"
-#include "tools/explode-preview/PreviewRun.h"
-#include "tools/explode-preview/PreviewSession.h"
+#include "tools/preview/formats/GifFile.h"
+#include "tools/preview/outputs/PreviewOutputs.h"
+#include "tools/preview/running/PreviewRun.h"
+#include "tools/preview/running/PreviewSession.h"
 
 namespace {
 

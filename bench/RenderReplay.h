@@ -13,7 +13,7 @@
 
 #include "render/Model.h"
 #include "render/Renderer.h"
-#include "tools/explode-preview/PreviewRun.h"
+#include "tools/preview/running/PreviewRun.h"
 
 namespace bench {
 

@@ -6,10 +6,10 @@
 
 #include "code/_INCLUDE/kivQObjClass.h"
 #include "tests/studio/StudioFixture.h"
-#include "tools/explode-preview/Curves.h"
-#include "tools/explode-preview/PngFile.h"
-#include "tools/explode-preview/PreviewOutputs.h"
-#include "tools/explode-preview/PreviewSession.h"
+#include "tools/preview/drawing/Curves.h"
+#include "tools/preview/formats/PngFile.h"
+#include "tools/preview/outputs/PreviewOutputs.h"
+#include "tools/preview/running/PreviewSession.h"
 
 namespace test {
 namespace {

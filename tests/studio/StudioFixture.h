@@ -18,7 +18,7 @@
 
 #include "tests/support/FileBytes.h"
 #include "tests/support/TestFolder.h"
-#include "tools/explode-preview/PreviewRun.h"
+#include "tools/preview/running/PreviewRun.h"
 #include "tools/explode-studio/StudioServer.h"
 
 namespace test {

@@ -5,7 +5,7 @@
 #include <zlib.h>
 
 #include "tests/studio/StudioFixture.h"
-#include "tools/explode-preview/PngFile.h"
+#include "tools/preview/formats/PngFile.h"
 
 namespace test {
 namespace {

@@ -6,9 +6,9 @@
 #include <string.h>
 
 #include "tests/tools/ToolFixture.h"
-#include "tools/explode-preview/BackgroundImage.h"
-#include "tools/explode-preview/PngFile.h"
-#include "tools/explode-preview/PreviewRun.h"
+#include "tools/preview/drawing/BackgroundImage.h"
+#include "tools/preview/formats/PngFile.h"
+#include "tools/preview/running/PreviewRun.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "tests/tools/ToolFixture.h"
-#include "tools/explode-preview/BitmapFont.h"
-#include "tools/explode-preview/Comparison.h"
-#include "tools/explode-preview/ComparisonSheet.h"
-#include "tools/explode-preview/ContactSheet.h"
+#include "tools/preview/drawing/BitmapFont.h"
+#include "tools/preview/running/Comparison.h"
+#include "tools/preview/drawing/ComparisonSheet.h"
+#include "tools/preview/drawing/ContactSheet.h"
 
 namespace {
 

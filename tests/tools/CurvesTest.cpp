@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "tests/tools/ToolFixture.h"
-#include "tools/explode-preview/Curves.h"
-#include "tools/explode-preview/PreviewRun.h"
-#include "tools/explode-preview/PreviewSession.h"
-#include "tools/explode-preview/Timeline.h"
+#include "tools/preview/drawing/Curves.h"
+#include "tools/preview/running/PreviewRun.h"
+#include "tools/preview/running/PreviewSession.h"
+#include "tools/preview/drawing/Timeline.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "tests/tools/ToolFixture.h"
-#include "tools/explode-preview/ContactSheet.h"
-#include "tools/explode-preview/Curves.h"
-#include "tools/explode-preview/Flipbook.h"
-#include "tools/explode-preview/PreviewRun.h"
+#include "tools/preview/drawing/ContactSheet.h"
+#include "tools/preview/drawing/Curves.h"
+#include "tools/preview/drawing/Flipbook.h"
+#include "tools/preview/running/PreviewRun.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ preview::PreviewSettings Fireball() {
     settings.width = 40;
     settings.height = 30;
     settings.fps = 50;
-    settings.overrides = {"shader=fireball", "duration=300", "grow=200", "size=3", "grow_from=1",
-                          "fade_time=100"};
+    settings.overrides = {"shader=fireball", "duration=300", "grow=200",
+                          "size=3",          "grow_from=1",  "fade_time=100"};
     return settings;
 }
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "tools/explode-preview/PreviewRun.h"
+#include "tools/preview/running/PreviewRun.h"
 
 namespace test {
 

@@ -11,9 +11,9 @@
 
 #include "render/Camera.h"
 #include "tests/tools/ToolFixture.h"
-#include "tools/explode-preview/GroundGrid.h"
-#include "tools/explode-preview/PreviewRun.h"
-#include "tools/explode-preview/PreviewSession.h"
+#include "tools/preview/drawing/GroundGrid.h"
+#include "tools/preview/running/PreviewRun.h"
+#include "tools/preview/running/PreviewSession.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "tests/tools/ToolFixture.h"
-#include "tools/explode-preview/GifFile.h"
-#include "tools/explode-preview/GifQuality.h"
-#include "tools/explode-preview/PreviewRun.h"
+#include "tools/preview/formats/GifFile.h"
+#include "tools/preview/formats/GifQuality.h"
+#include "tools/preview/running/PreviewRun.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/tools/ToolFixture.h"
-#include "tools/explode-preview/MemoryBudget.h"
+#include "tools/preview/running/MemoryBudget.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KIV_ASAN 1

@@ -14,7 +14,7 @@
 #include "tests/support/FaultPlatform.h"
 #include "tests/support/FileTargets.h"
 #include "tests/tools/ToolFixture.h"
-#include "tools/explode-preview/OutputFiles.h"
+#include "tools/preview/outputs/OutputFiles.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "tests/tools/ToolFixture.h"
-#include "tools/explode-preview/ContactSheet.h"
-#include "tools/explode-preview/PreviewRun.h"
-#include "tools/explode-preview/Progress.h"
+#include "tools/preview/drawing/ContactSheet.h"
+#include "tools/preview/running/PreviewRun.h"
+#include "tools/preview/running/Progress.h"
 
 namespace {
 

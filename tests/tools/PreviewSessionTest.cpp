@@ -10,8 +10,8 @@
 
 #include "tests/tools/FrameDifference.h"
 #include "tests/tools/ToolFixture.h"
-#include "tools/explode-preview/PreviewRun.h"
-#include "tools/explode-preview/PreviewSession.h"
+#include "tools/preview/running/PreviewRun.h"
+#include "tools/preview/running/PreviewSession.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/tools/ToolFixture.h"
-#include "tools/explode-preview/GifQuality.h"
+#include "tools/preview/formats/GifQuality.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/tools/ToolFixture.h"
-#include "tools/explode-preview/FileWatch.h"
+#include "tools/preview/running/FileWatch.h"
 
 namespace {
 

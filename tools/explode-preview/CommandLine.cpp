@@ -16,13 +16,13 @@
 #include <CLI/CLI.hpp>
 
 #include "kivVersion.h"
-#include "tools/explode-preview/Comparison.h"
-#include "tools/explode-preview/FileWatch.h"
-#include "tools/explode-preview/MemoryBudget.h"
-#include "tools/explode-preview/OptionValues.h"
-#include "tools/explode-preview/PreviewOutputs.h"
-#include "tools/explode-preview/PreviewRun.h"
-#include "tools/explode-preview/Progress.h"
+#include "tools/preview/running/Comparison.h"
+#include "tools/preview/running/FileWatch.h"
+#include "tools/preview/running/MemoryBudget.h"
+#include "tools/preview/formats/OptionValues.h"
+#include "tools/preview/outputs/PreviewOutputs.h"
+#include "tools/preview/running/PreviewRun.h"
+#include "tools/preview/running/Progress.h"
 #include "tools/hostkit/DynamicLibrary.h"
 #include "tools/hostkit/ShownText.h"
 

@@ -9,9 +9,9 @@
 #include <utility>
 
 #include "code/_INCLUDE/kivQModule.h"
-#include "tools/explode-preview/BackgroundImage.h"
+#include "tools/preview/drawing/BackgroundImage.h"
 #include "render/ObjModel.h"
-#include "tools/explode-preview/PreviewSettings.h"
+#include "tools/preview/running/PreviewSettings.h"
 #include "tools/hostkit/EffectFile.h"
 
 namespace studio {

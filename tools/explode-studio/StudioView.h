@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/explode-preview/PreviewSettings.h"
+#include "tools/preview/running/PreviewSettings.h"
 
 namespace studio {
 

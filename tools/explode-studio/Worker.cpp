@@ -28,12 +28,12 @@
 #include <nlohmann/json.hpp>
 
 #include "code/_INCLUDE/kivQObjClass.h"
-#include "tools/explode-preview/Curves.h"
-#include "tools/explode-preview/Flipbook.h"
-#include "tools/explode-preview/PngFile.h"
-#include "tools/explode-preview/PreviewOutputs.h"
-#include "tools/explode-preview/PreviewRun.h"
-#include "tools/explode-preview/PreviewSession.h"
+#include "tools/preview/drawing/Curves.h"
+#include "tools/preview/drawing/Flipbook.h"
+#include "tools/preview/formats/PngFile.h"
+#include "tools/preview/outputs/PreviewOutputs.h"
+#include "tools/preview/running/PreviewRun.h"
+#include "tools/preview/running/PreviewSession.h"
 #include "tools/explode-studio/Protocol.h"
 #include "tools/explode-studio/StudioView.h"
 #include "tools/explode-studio/WorkerProcess.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/explode-preview/FileWatch.h"
+#include "tools/preview/running/FileWatch.h"
 
 namespace studio {
 

@@ -1,0 +1,103 @@
+// Checking preview settings before anything runs.
+#include "tools/preview/running/PreviewSettings.h"
+
+#include <math.h>
+
+#include "host/reference/RefModel.h"
+#include "render/ObjModel.h"
+
+namespace preview {
+
+namespace {
+
+const int MAX_SIDE = 8192;
+const int MAX_EVENTS = 10000;
+const int MAX_THREADS = 1024;
+
+void Require(bool condition, const std::string& message) {
+    if (!condition) {
+        throw InputError(message);
+    }
+}
+
+bool Finite3(const float v[3]) {
+    return isfinite(v[0]) && isfinite(v[1]) && isfinite(v[2]);
+}
+
+}  // namespace
+
+void CheckSettings(const PreviewSettings& s) {
+    Require(s.width > 0 && s.height > 0 && s.width <= MAX_SIDE && s.height <= MAX_SIDE,
+            "resolution " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                " is not possible: each side must be 1 to " + std::to_string(MAX_SIDE));
+    Require(s.fps >= 1 && s.fps <= 1000,
+            "fps " + std::to_string(s.fps) + " is not possible: it must be 1 to 1000");
+    Require(s.lengthMs >= 0, "length " + std::to_string(s.lengthMs) + " ms is negative");
+    Require(s.events >= 1 && s.events <= MAX_EVENTS, "events " + std::to_string(s.events) +
+                                                         " is not possible: it must be 1 to " +
+                                                         std::to_string(MAX_EVENTS));
+    if (!s.scheduleMs.empty()) {
+        Require(s.scheduleMs.size() == (size_t)s.events,
+                "the schedule has " + std::to_string(s.scheduleMs.size()) + " times for " +
+                    std::to_string(s.events) + " events");
+        for (size_t i = 0; i < s.scheduleMs.size(); ++i) {
+            const int at = s.scheduleMs[i];
+            Require(at >= 0 && at <= MAX_SCHEDULE_MS, "event time " + std::to_string(at) +
+                                                          " ms is not possible: it must be 0 to " +
+                                                          std::to_string(MAX_SCHEDULE_MS));
+            if (i > 0 && at < s.scheduleMs[i - 1]) {
+                throw InputError("event times must not decrease: " + std::to_string(at) +
+                                 " ms follows " + std::to_string(s.scheduleMs[i - 1]) + " ms");
+            }
+        }
+    }
+    Require(Finite3(s.camera.position) && Finite3(s.camera.target) && Finite3(s.camera.up),
+            "camera position and target must be finite");
+    Require(s.camera.position[0] != s.camera.target[0] ||
+                s.camera.position[1] != s.camera.target[1] ||
+                s.camera.position[2] != s.camera.target[2],
+            "camera position and target are the same point");
+    Require(s.camera.fovDegrees > 0.0f && s.camera.fovDegrees < 180.0f,
+            "fov must be between 0 and 180 degrees");
+    Require(isfinite(s.spacing), "spacing must be finite");
+    Require(Finite3(s.box) && s.box[0] >= 0.0f && s.box[1] >= 0.0f && s.box[2] >= 0.0f,
+            "box edge lengths must be finite and not negative");
+    Require(s.threads >= 0 && s.threads <= MAX_THREADS,
+            "threads " + std::to_string(s.threads) + " is not possible: it must be 0 (one per " +
+                "core) to " + std::to_string(MAX_THREADS));
+    Require(s.maxMemory > 0, "the memory budget must be more than 0 bytes");
+}
+
+int LastEventMs(const PreviewSettings& settings) {
+    return settings.scheduleMs.empty() ? 0 : settings.scheduleMs.back();
+}
+
+int RunLimitMs(const PreviewSettings& settings) {
+    return settings.lengthMs > 0 ? settings.lengthMs : LastEventMs(settings) + MAX_LENGTH_MS;
+}
+
+std::string EffectName(const std::string& effectPath) {
+    if (effectPath.empty()) {
+        return "explosion";
+    }
+    size_t slash = effectPath.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? effectPath : effectPath.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        name = name.substr(0, dot);
+    }
+    return name.empty() ? "explosion" : name;
+}
+
+std::string ModelAssetRoot(const std::string& effectPath) {
+    size_t slash = effectPath.find_last_of('/');
+    return slash == std::string::npos ? std::string() : effectPath.substr(0, slash + 1);
+}
+
+std::string ModelFileFor(const std::string& effectPath, const std::string& name) {
+    return render::IsObjFileName(name.c_str())
+               ? ref::ModelResolvePath(ModelAssetRoot(effectPath), name)
+               : std::string();
+}
+
+}  // namespace preview
