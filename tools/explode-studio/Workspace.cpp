@@ -123,12 +123,12 @@ WorkspacePath Workspace::Read(const std::string& path, std::string* bytes, FileS
         }
         return Refuse(400, "cannot read " + path + ": " + strerror(error));
     }
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const hostkit::FileStatus info = hostkit::StatusOfOpen(fd);
+    if (!info.regular) {
         close(fd);
         return Refuse(400, "not a regular file: " + path);
     }
-    if ((size_t)info.st_size > MAX_FILE_BYTES) {
+    if (info.size > MAX_FILE_BYTES) {
         close(fd);
         return Refuse(400,
                       path + " is larger than " + std::to_string(MAX_FILE_BYTES >> 20) + " MiB");

@@ -2,15 +2,14 @@
 #include "tools/hostkit/EffectFile.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <map>
 
 #include "code/_INCLUDE/kivQObjClass.h"
+#include "tools/hostkit/Files.h"
 #include "tools/hostkit/ParamWriter.h"
 #include "tools/hostkit/ShownText.h"
 
@@ -149,20 +148,20 @@ bool ParseEffectText(const std::string& text, const std::string& path, EffectFil
 bool ReadEffectFile(const std::string& path, EffectFile* out, std::string* error) {
     // Without blocking, so a FIFO with no writer is refused rather than
     // waited on; the checks are of what was opened, not of the name.
-    int in = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int in = OpenForReading(path);
     if (in < 0) {
         *error = CannotRead(path, strerror(errno));
         return false;
     }
-    struct stat info;
+    const FileStatus info = StatusOfOpen(in);
     std::string why;
-    if (fstat(in, &info) != 0) {
+    if (!info.exists) {
         why = strerror(errno);
-    } else if (S_ISDIR(info.st_mode)) {
+    } else if (info.folder) {
         why = strerror(EISDIR);
-    } else if (!S_ISREG(info.st_mode)) {
+    } else if (!info.regular) {
         why = "not a regular file";
-    } else if ((uint64_t)info.st_size > MAX_EFFECT_FILE_BYTES) {
+    } else if (info.size > MAX_EFFECT_FILE_BYTES) {
         why = "larger than " + std::to_string(MAX_EFFECT_FILE_BYTES >> 20) + " MiB";
     }
     std::string text;
@@ -170,7 +169,8 @@ bool ReadEffectFile(const std::string& path, EffectFile* out, std::string* error
         // One byte past the limit tells a file that grew since fstat.
         char buffer[65536];
         while (text.size() <= MAX_EFFECT_FILE_BYTES) {
-            size_t wanted = std::min(sizeof buffer, MAX_EFFECT_FILE_BYTES + 1 - text.size());
+            size_t wanted =
+                (size_t)std::min((uint64_t)sizeof buffer, MAX_EFFECT_FILE_BYTES + 1 - text.size());
             ssize_t got = read(in, buffer, wanted);
             if (got < 0 && errno == EINTR) {
                 continue;
