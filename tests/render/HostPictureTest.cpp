@@ -703,7 +703,7 @@ INSTANTIATE_TEST_SUITE_P(Render, BuiltInModel,
                          ::testing::Values("shockwave", "debris", "fireball_shell"));
 
 TEST_F(HostPictureTest, ModelBoxesAndWhatFailsToLoad) {
-    const std::string path = ::testing::TempDir() + "renderTestSlab.obj";
+    const std::string path = ::testing::TempDir() + "hostPictureTestSlab.obj";
     FILE* file = fopen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);
     fputs("v -2 0 -1\nv 3 0 -1\nv 3 4 1\nv -2 4 1\nf 1 2 3 4\n", file);
