@@ -90,3 +90,14 @@ if(KIV_WINE AND KIV_WINESERVER)
     "execute_process(COMMAND \"${CMAKE_BINARY_DIR}/wine-run\" --init COMMAND_ERROR_IS_FATAL ANY)\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/wine-prefix.cmake)
 endif()
+
+# kiv_windows_program(TARGET): the tool TARGET carries the programs'
+# manifest (packaging/program.manifest).
+function(kiv_windows_program target)
+  set(KIV_RESOURCE_FILE ${target}.exe)
+  set(KIV_MANIFEST ${PROJECT_SOURCE_DIR}/packaging/program.manifest)
+  set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}-program.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/program.rc.in ${resource} @ONLY)
+  target_sources(${target} PRIVATE ${resource})
+  set_property(SOURCE ${resource} APPEND PROPERTY OBJECT_DEPENDS ${KIV_MANIFEST})
+endfunction()
