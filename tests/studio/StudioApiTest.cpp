@@ -62,8 +62,9 @@ TEST_F(StudioTest, ASessionShowsTheModulesParametersAndEndsWhenDeleted) {
     ASSERT_EQ(state["params"].size(), 15u);
     // Kind, text and ranges from the records and their types.
     EXPECT_EQ(Param(state, "duration")["text"], "2600");
-    EXPECT_EQ(Param(state, "duration")["kind"], "number");
+    EXPECT_EQ(Param(state, "duration")["kind"], "integer");
     EXPECT_EQ(Param(state, "size")["type"], 3);
+    EXPECT_EQ(Param(state, "size")["kind"], "float");
     EXPECT_EQ(Param(state, "fade_alpha")["kind"], "flag");
     EXPECT_EQ(Param(state, "color")["kind"], "color");
     EXPECT_EQ(Param(state, "shader")["kind"], "text");

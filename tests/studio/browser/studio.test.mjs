@@ -161,6 +161,50 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.ok(offered.includes('fireball') && offered.includes('smoke'), offered.join());
   });
 
+  test('every number control, by every gesture, writes a value the module takes', async () => {
+    const page = await open();
+    const row = (name) => `.param[data-name="${name}"]`;
+    const slider = (name) => `${row(name)} input[type="range"]`;
+    const key = (name, k) => async () => { await page.focus(slider(name)); await page.keyboard.press(k); };
+    const gestures = {
+      'a click on the track': (name) => page.click(slider(name)),
+      '→': (name) => key(name, 'ArrowRight')(),
+      '←': (name) => key(name, 'ArrowLeft')(),
+      'Page Up': (name) => key(name, 'PageUp')(),
+      End: (name) => key(name, 'End')(),
+      typing: (name, integer) => typeInto(page, `${row(name)} input.value`, integer ? '37' : '1.25'),
+      pasting: async (name, integer) => {
+        await page.click(`${row(name)} input.value`, { clickCount: 3 });
+        await page.evaluate((t) => document.execCommand('insertText', false, t), integer ? '41' : '0.75');
+        await page.keyboard.press('Enter');
+      },
+    };
+    const params = [['duration', true], ['fade_time', true], ['rotate', true], ['size', false], ['grow_from', false]];
+    for (const [name, integer] of params) {
+      for (const [gesture, act] of Object.entries(gestures)) {
+        await act(name, integer);
+        await page.waitForFunction(() => window.studio.idle());
+        const held = await page.evaluate(async (n) => {
+          const answer = await fetch(`/api/sessions/${window.studio.state.id}`);
+          return (await answer.json()).params.find((p) => p.name === n).text;
+        }, name);
+        const shown = await page.$eval(`${row(name)} input.value`, (i) => i.value);
+        const where = `${name}, ${gesture}`;
+        assert.equal(shown, held, `${where}: the field shows what the module holds`);
+        assert.equal(integer, /^-?\d+$/.test(held), `${where}: '${held}' is of the parameter's type`);
+        assert.equal(await page.$eval(`${row(name)} .problem`, (e) => e.textContent), '', where);
+        assert.equal(await page.$eval('#error', (e) => e.hidden), true, `${where}: no error`);
+      }
+    }
+    // rotate's slider steps by its own whole steps, not a thousandth of its range.
+    assert.equal(await page.$eval(slider('rotate'), (s) => s.step), '1');
+    // A value beyond the track's end widens it rather than pinning the slider there.
+    await typeInto(page, `${row('size')} input.value`, '120');
+    await page.waitForFunction(() => window.studio.idle());
+    assert.deepEqual(await page.$eval(slider('size'), (s) => [s.valueAsNumber, Number(s.max)]), [120, 120]);
+    assert.equal(await page.$eval(`${row('sprite')} .type`, (e) => e.textContent), 'flag');
+  });
+
   test('the preview\'s warnings beside the view follow the values', async () => {
     const page = await open();
     const warnings = () => page.$$eval('#warnings li', (items) => items.map((li) => li.textContent));

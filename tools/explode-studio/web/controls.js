@@ -1,5 +1,5 @@
 // The parameter panel: one control per parameter of the session's list, made
-// from its kind (number, colour, text, flag), each value kept in the text
+// from its kind (integer, float, colour, text, flag), each value kept in the text
 // form the module reads and writes.
 
 let nextId = 0;
@@ -26,21 +26,22 @@ const TYPE_NAMES = {
 // The kinds the page draws; anything else is edited as text.
 function kindOf(param) {
   const k = String(param.kind || '').toLowerCase();
-  if (['int', 'integer', 'float', 'number'].includes(k)) return 'number';
+  if (['integer', 'float'].includes(k)) return 'number';
   if (['color', 'colour'].includes(k)) return 'color';
   if (['flag', 'bool', 'boolean', 'switch'].includes(k)) return 'flag';
   if (k === 'readonly') return 'readonly';
   return 'text';
 }
 
+// The slider's range and step from the server's; an integer's step is whole,
+// since the module refuses "2500.00000" for an integer.
 function rangeOf(param) {
-  const r = param.range;
-  let min = param.min ?? (Array.isArray(r) ? r[0] : r?.min);
-  let max = param.max ?? (Array.isArray(r) ? r[1] : r?.max);
-  const integer = /^int/i.test(param.kind);
-  if (!Number.isFinite(min)) min = 0;
-  if (!Number.isFinite(max) || max <= min) max = Math.max(min + (integer ? 100 : 10), min * 2);
-  const step = param.step ?? (integer ? 1 : (max - min) / 1000);
+  const r = param.range || {};
+  const integer = String(param.kind).toLowerCase() === 'integer';
+  let min = Number.isFinite(r.min) ? r.min : 0;
+  let max = Number.isFinite(r.max) && r.max > min ? r.max : min + (integer ? 100 : 10);
+  let step = Number.isFinite(r.step) && r.step > 0 ? r.step : (max - min) / 1000;
+  if (integer) step = Math.max(1, Math.round(step));
   return { min, max, step, integer };
 }
 
@@ -90,7 +91,7 @@ export class ParamPanel {
     const id = uid(`param-${p.name}`);
     const descId = uid('desc');
     const node = el('div', { class: 'param', dataset: { name: p.name, kind } });
-    const typeText = TYPE_NAMES[p.type] || p.kind || '';
+    const typeText = kind === 'flag' ? 'flag' : TYPE_NAMES[p.type] || p.kind || '';
     node.append(
       el('div', { class: 'head' },
         el('label', { class: 'name', for: id }, p.name),
@@ -119,12 +120,19 @@ export class ParamPanel {
         emit(t, false);
       });
       slider.addEventListener('change', () => emit(numberText(slider.valueAsNumber, integer), true));
-      // Any typed value goes to the module as written; it is the judge.
-      field.addEventListener('change', () => emit(field.value.trim(), true));
+      // Any typed value goes to the module as written; it is the judge. Once
+      // sent, the field shows the module's form of it ("1.25000"), focused or not.
+      let typing = false;
+      field.addEventListener('input', () => { typing = true; });
+      field.addEventListener('change', () => { typing = false; emit(field.value.trim(), true); });
       row.set = (t) => {
-        if (document.activeElement !== field) field.value = t;
+        if (!typing) field.value = t;
         const v = Number(t);
-        if (Number.isFinite(v) && document.activeElement !== slider) slider.value = String(v);
+        if (!Number.isFinite(v)) return;
+        // The track grows to hold a value beyond it rather than pinning it at an end.
+        if (v > Number(slider.max)) slider.max = String(v);
+        if (v < Number(slider.min)) slider.min = String(v);
+        if (document.activeElement !== slider) slider.value = String(v);
       };
       row.inputs = [slider, field];
       controls.append(slider, field);
