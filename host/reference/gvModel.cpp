@@ -23,6 +23,7 @@ struct kivQModelObject {
     float animationPosition;
     ref::RenderModel* mesh;  // owned; the model's own box and shape
     std::string file;        // read from; empty for a built-in model or the cube
+    uint64_t order;          // loads before this one
 };
 
 namespace {
@@ -99,7 +100,7 @@ long kivQModel_LoadModel(const char* name, kivQModelHandle* handle, int flags, i
         if (mesh == nullptr) {
             return -1;
         }
-        model = new (std::nothrow) kivQModelObject{name, true, 0.0f, mesh, file};
+        model = new (std::nothrow) kivQModelObject{name, true, 0.0f, mesh, file, state.loaded};
         if (model == nullptr) {
             ref::RenderModelFree(mesh);
             return -1;
@@ -245,6 +246,16 @@ std::string ModelResolvePath(const std::string& root, const std::string& name) {
     const std::string inRoot = root.back() == '/' ? root + name : root + "/" + name;
     struct stat info;
     return stat(inRoot.c_str(), &info) == 0 ? inRoot : name;
+}
+
+kivQModelHandle ModelLoadedAs(const std::string& name) {
+    kivQModelObject* latest = nullptr;
+    for (kivQModelObject* model : state.live) {
+        if (model->name == name && (latest == nullptr || model->order > latest->order)) {
+            latest = model;
+        }
+    }
+    return latest;
 }
 
 std::string ModelFile(kivQModelHandle model) {
