@@ -9,10 +9,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "code/customs/cusExplode/cusExplode.h"
+#include "code/_INCLUDE/kivQObjClass.h"
 #include "host/gvModel.h"
 #include "host/reference/RefHost.h"
 #include "host/reference/RefModel.h"
+#include "math/kivVector.h"
 #include "render/Camera.h"
 #include "tools/preview/drawing/BackgroundImage.h"
 #include "tools/preview/running/EffectChecks.h"
@@ -37,12 +38,11 @@ kivObjClass* MakeClass(const hostkit::PluginModule& module) {
     if (objClass == nullptr) {
         throw InputError("module " + module.Path() + " made no class object");
     }
-    // The preview reads the explosion class's own fields; make sure it is one.
-    kivParam* model = objClass->GetParam("model");
-    if (!objClass->Identify("custom") || model == nullptr ||
-        model->data != static_cast<kivExplodeClass*>(objClass)->model) {
+    // The preview raises events, which only a custom-entity class takes;
+    // all else it reads through the parameter records, by name.
+    if (!objClass->Identify("custom")) {
         delete objClass;
-        throw InputError("module " + module.Path() + " does not make an explosion class");
+        throw InputError("module " + module.Path() + " does not make a custom-entity class");
     }
     return objClass;
 }
