@@ -38,7 +38,7 @@ const Box DEFAULT_BOX = {{-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}};
 
 struct ModelState {
     std::unordered_set<kivQModelObject*> live;
-    uint64_t loaded = 0;
+    uint64_t made = 0;  // models made so far: the next one's order
     uint64_t destroyed = 0;
     bool failLoading = false;
     std::map<std::string, Box> boxes;
@@ -100,7 +100,7 @@ long kivQModel_LoadModel(const char* name, kivQModelHandle* handle, int flags, i
         if (mesh == nullptr) {
             return -1;
         }
-        model = new (std::nothrow) kivQModelObject{name, true, 0.0f, mesh, file, state.loaded};
+        model = new (std::nothrow) kivQModelObject{name, true, 0.0f, mesh, file, state.made};
         if (model == nullptr) {
             ref::RenderModelFree(mesh);
             return -1;
@@ -109,7 +109,7 @@ long kivQModel_LoadModel(const char* name, kivQModelHandle* handle, int flags, i
         return -1;  // the path's text; nothing is made yet
     }
     state.live.insert(model);
-    ++state.loaded;
+    ++state.made;
     ref::HandleNumberAssign(KIND, model);
     *handle = model;
     return 0;
@@ -223,10 +223,6 @@ int ModelLiveCount() {
     return static_cast<int>(state.live.size());
 }
 
-uint64_t ModelLoadedCount() {
-    return state.loaded;
-}
-
 uint64_t ModelDestroyedCount() {
     return state.destroyed;
 }
@@ -298,10 +294,6 @@ void ModelFailLoading(bool fail) {
 
 bool ModelAnimationEnabled(kivQModelHandle model) {
     return IsLive(model) && model->animationEnabled;
-}
-
-float ModelAnimationPosition(kivQModelHandle model) {
-    return IsLive(model) ? model->animationPosition : 0.0f;
 }
 
 const std::vector<ModelDraw>& ModelDraws() {
