@@ -166,9 +166,9 @@ public:
         return {{"ok", true}};
     }
 
-    // The export is a preview run of its own, which needs the process's
-    // host: this scene's session goes first and is set up again afterwards,
-    // with the settings the export ran.
+    // The export is a preview run of its own, in a session of its own
+    // (HostClaim.h): this scene's session goes first and is set up again
+    // afterwards, with the settings the export ran.
     // `name` is the file's name, which a flipbook's description names.
     json Export(const std::string& kind, const std::string& name, const Config& config,
                 std::string* body) {
