@@ -123,7 +123,7 @@ bool ParseAge(const std::string& text, int* age) {
         return false;
     }
     *age = std::stoi(text);
-    return *age <= MAX_LENGTH_MS;
+    return *age <= preview::STUDIO_MAX_LENGTH_MS;
 }
 
 }  // namespace
@@ -300,11 +300,11 @@ Reply StudioServer::Info() {
                   {"limits",
                    {{"sessions", options_.maxSessions},
                     {"bodyBytes", MAX_BODY_BYTES},
-                    {"minSide", MIN_SIDE},
-                    {"maxSide", MAX_SIDE},
-                    {"maxFps", MAX_FPS},
-                    {"maxEvents", MAX_EVENTS},
-                    {"maxLengthMs", MAX_LENGTH_MS},
+                    {"minSide", preview::STUDIO_MIN_SIDE},
+                    {"maxSide", preview::STUDIO_MAX_SIDE},
+                    {"maxFps", preview::MAX_FPS},
+                    {"maxEvents", preview::STUDIO_MAX_EVENTS},
+                    {"maxLengthMs", preview::STUDIO_MAX_LENGTH_MS},
                     {"fileBytes", MAX_FILE_BYTES},
                     {"idleMinutes", options_.idleSeconds / 60},
                     {"deadlineMs", options_.deadlineMs}}}};
@@ -420,7 +420,7 @@ void StudioServer::AddRoutes() {
                  int age = 0;
                  if (req.has_param("age") && !ParseAge(req.get_param_value("age"), &age)) {
                      return ErrorReply(400, "age: expected whole milliseconds, 0 to " +
-                                                std::to_string(MAX_LENGTH_MS));
+                                                std::to_string(preview::STUDIO_MAX_LENGTH_MS));
                  }
                  const std::string side = req.has_param("side") ? req.get_param_value("side") : "B";
                  const std::string format =
