@@ -13,6 +13,7 @@
 
 #include "host/reference/RefRender.h"
 #include "kivVersion.h"
+#include "tools/preview/formats/OptionValues.h"
 
 namespace studio {
 
@@ -117,12 +118,13 @@ bool ReadWebFile(const std::string& folder, const std::string& name, std::string
     return got == 0;
 }
 
+// One time, read as every list of times is.
 bool ParseAge(const std::string& text, int* age) {
-    if (text.empty() || text.size() > 6 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
+    std::vector<int> times;
+    if (!preview::ReadTimes(text, &times) || times.size() != 1) {
         return false;
     }
-    *age = std::stoi(text);
+    *age = times[0];
     return *age <= preview::STUDIO_MAX_LENGTH_MS;
 }
 
