@@ -5,9 +5,7 @@
 #include <math.h>
 #include <stdio.h>
 
-#include <charconv>
-#include <type_traits>
-
+#include "tools/hostkit/NumberText.h"
 #include "tools/hostkit/ShownText.h"
 #include "tools/preview/running/PreviewSettings.h"
 
@@ -17,15 +15,7 @@ namespace {
 
 template <typename T>
 bool ParseWhole(const std::string& text, T* out, int base = 10) {
-    const char* begin = text.c_str();
-    const char* end = begin + text.size();
-    std::from_chars_result result;
-    if constexpr (std::is_floating_point<T>::value) {
-        result = std::from_chars(begin, end, *out);
-    } else {
-        result = std::from_chars(begin, end, *out, base);
-    }
-    return !text.empty() && result.ec == std::errc() && result.ptr == end;
+    return hostkit::ReadNumber(text, out, base) == hostkit::NumberRead::OK;
 }
 
 std::string Trimmed(const std::string& text) {
