@@ -29,7 +29,7 @@ struct SessionContext {
     std::string workerProgram;  // started as `workerProgram --worker --module modulePath`
     const Workspace* workspace = nullptr;
     Offers offers;
-    int deadlineMs = 10000;
+    int deadlineMs = 0;  // a worker's longest answer: StudioOptions::deadlineMs
 };
 
 // An answer to a request: JSON, or bytes of a content type.

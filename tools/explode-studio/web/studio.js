@@ -311,7 +311,7 @@ $('resolution').addEventListener('change', () => {
   const [width, height] = $('resolution').value.split('x').map(Number);
   sendView({ width, height });
 });
-$('background').addEventListener('input', () => sendView({ background: $('background').value.slice(1).toUpperCase() }));
+$('background').addEventListener('input', () => sendView({ background: $('background').value }));
 $('background-image').addEventListener('change', () => sendView({ backgroundImage: $('background-image').value || null }));
 $('background-image-clear').addEventListener('click', () => {
   $('background-image').value = '';
@@ -323,8 +323,9 @@ $('events').addEventListener('change', () => sendView({ events: { count: Number(
 $('layout').addEventListener('change', () => sendView({ events: { layout: $('layout').value } }));
 $('seed').addEventListener('change', () => sendView({ events: { seed: Number($('seed').value) } }));
 $('schedule').addEventListener('change', () => {
+  // The text as typed: the server reads it as explode-preview --schedule does.
   const text = $('schedule').value.trim();
-  sendView({ events: { schedule: text ? text.split(/[\s,]+/).map(Number) : [] } });
+  sendView({ events: { schedule: text || [] } });
 });
 $('camera-reset').addEventListener('click', () => orbit?.reset());
 
@@ -422,6 +423,9 @@ $('swap').addEventListener('click', () => compareStep(() => studio.session.swap(
 async function start() {
   try {
     const info = await serverInfo();
+    // The view's defaults come with the session's state, its limits from the server.
+    $('fps').max = info.limits.maxFps;
+    $('events').max = info.limits.maxEvents;
     const effect = new URLSearchParams(location.search).get('effect') ?? info.effect ?? null;
     const { session, state } = await Session.create(effect);
     studio.session = session;

@@ -19,6 +19,7 @@ const int MIN_FLIPBOOK_CELL = 8;
 const int MAX_FLIPBOOK_CELL = 2048;
 // Most engines take textures up to this side.
 const int MAX_FLIPBOOK_SIDE = 8192;
+static_assert(MAX_FLIPBOOK_CELL <= MAX_SIDE, "each cell is drawn as a frame of a run");
 
 struct Flipbook {
     int cell = 0;  // side of a cell in pixels; 0: no flipbook
