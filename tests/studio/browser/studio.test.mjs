@@ -214,9 +214,14 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     const { most, writes } = await page.evaluate(() => window.writeCounts);
     assert.equal(most, 1, 'never two writes at once');
     assert.ok(writes >= 1 && writes <= 41, `${writes} writes for 41 positions`);
-    // The whole drag is one step of the history.
+    // The whole drag is one step of the history: one undo takes it all
+    // back and leaves nothing to undo, one redo brings its last value.
     await page.click('#undo');
     await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '2.20000');
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), true, 'the drag was one step');
+    await page.click('#redo');
+    await page.waitForFunction((v) => window.studio.state.params.find((p) => p.name === 'size').text === v, {}, last);
+    assert.equal(await page.$eval(`${sizeRow} input.value`, (e) => e.value), last);
   });
 
   test('playback loops the effect, and with loop off holds its last frame', async () => {
@@ -256,6 +261,8 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
 
     await page.click('#camera-reset');
     assert.ok((await waitForPicture(page, '#view-b', zoomed)).pixels.equals(first.pixels), 'the first picture again');
+    // How the effect is looked at is not an edit of it: nothing to undo.
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), true);
   });
 
   test('the view\'s settings reach the picture: size, background, grid, events', async () => {
@@ -437,6 +444,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.match(refused, /not a float/);
     assert.match(await page.$eval(`${sizeRow} .problem`, (e) => e.textContent), /not a float/);
     assert.equal(await page.$eval('#restart', (b) => b.hidden), true, 'the worker is fine: no restart offered');
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), true, 'a refused value is no step to undo');
     await page.click('#error-close');
 
     // A server of its own, so that its only workers are this page's.
