@@ -53,11 +53,14 @@ public:
 
     // Starts the worker on `effect` (a workspace path; empty: the defaults).
     Reply Start(const std::string& effect);
+    // The session as it is; the files are looked at (a stat each), no
+    // worker is asked or configured.
     Reply State();
     Reply Restart();
     Reply SetParam(const nlohmann::json& body);
     Reply SetView(const nlohmann::json& body);
-    // side 'A' (pinned) or 'B' (current).
+    // side 'A' (pinned) or 'B' (current). A model file or background image
+    // changed on disk is read again first.
     Reply Frame(int age, char side, bool png);
     // B's curves, sampled by its worker when its version has moved on.
     Reply Curves();

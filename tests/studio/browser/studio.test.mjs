@@ -301,7 +301,17 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.deepEqual([...shown.pixels.subarray(0, 3)], [200, 40, 90], 'a corner shows the image');
     assert.ok(countOff(shown, [200, 40, 90]) > 0, 'the effect is drawn over it');
 
+    // Changed on disk while paused, the image is drawn again; one that no
+    // longer decodes keeps the picture and is reported beside the view.
+    for (let i = 0; i < sky.data.length; i += 4) sky.data.set([30, 160, 60, 255], i);
+    fs.writeFileSync(path.join(workspace, 'sky.png'), PNG.sync.write(sky));
+    assert.deepEqual([...(await waitForPicture(page, '#view-b', shown)).pixels.subarray(0, 3)], [30, 160, 60]);
+    fs.writeFileSync(path.join(workspace, 'sky.png'), 'not a picture');
+    await page.waitForFunction(() => [...document.querySelectorAll('#warnings li')].some((li) => li.textContent.startsWith('sky.png: ')));
+    assert.deepEqual([...(await canvasPixels(page, '#view-b')).pixels.subarray(0, 3)], [30, 160, 60]);
+
     await page.click('#background-image-clear');
+    await page.waitForFunction(() => document.querySelectorAll('#warnings li').length === 0);
     await page.waitForFunction(() => window.studio.state.view.backgroundImage === null && window.studio.idle());
     assert.deepEqual([...(await canvasPixels(page, '#view-b')).pixels.subarray(0, 3)], BACKGROUND, 'the colour again');
     assert.equal(await page.$eval('#background-image', (s) => s.value), '');
