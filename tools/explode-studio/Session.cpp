@@ -515,6 +515,8 @@ Reply Session::Curves() {
 }
 
 Reply Session::Pin() {
+    // A's worker reads the files as they are now; so does B, first.
+    TakeFileChanges();
     Side pinned;
     Reply failure;
     if (!Launch(&pinned, &failure)) {
