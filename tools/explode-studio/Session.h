@@ -144,11 +144,11 @@ private:
     FileError modelError_;
     FileError imageError_;
     bool diskChanged_ = false;
-    Side b_;
-    Side a_;
-    bool pinned_ = false;
-    // Versions are the session's, so that a swap or a new worker moves them on.
-    long long curvesVersions_ = 0;
+    Side edited_;             // B: the settings being edited
+    Side pinned_;             // A: the settings pinned for a comparison
+    bool comparing_ = false;  // pinned_ holds a worker
+    // Curves versions are the session's, so that a swap or a new worker moves them on.
+    long long lastCurvesVersion_ = 0;
     std::vector<std::pair<std::string, std::string>> saved_;  // name, text when last saved or read
     std::vector<std::string> defaults_;                       // texts when the file was opened
     bool failed_ = false;
