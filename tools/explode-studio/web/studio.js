@@ -300,8 +300,10 @@ $('camera-reset').addEventListener('click', () => orbit?.reset());
 
 async function fetchFrames(age) {
   try {
-    // A change still out would show the picture of the old values; wait for it.
-    await queue.settled();
+    // A write still out would show the picture of the old value; wait for
+    // it. A view change asks for the frame again once it is answered, so
+    // the picture follows an orbit drag rather than waiting for its end.
+    await queue.settled('param');
     const sides = store.state?.pinned ? ['B', 'A'] : ['B'];
     return await Promise.all(sides.map((side) => studio.session.frame(age, side)));
   } catch (e) {
