@@ -350,6 +350,18 @@ TEST_F(StudioTest, AModelFileThatChangesIsLoadedAgain) {
     preview::Preview reference = preview::RunPreview(
         Reference("rock.txt", {"model=" + (Workspace() / "rock.obj").string()}));
     EXPECT_TRUE(after.bytes == Rgba(reference.frames[200 / reference.frameMs].picture));
+
+    // Gone, it is reported and the model last read stays; back, it is read.
+    std::filesystem::remove(Workspace() / "rock.obj");
+    EXPECT_EQ(Get(SessionPath(id)).body["filesChanged"], json({"rock.obj"}));
+    EXPECT_TRUE(Get(SessionPath(id) + "/frame?age=200").bytes == after.bytes);
+    const json errors = Get(SessionPath(id)).body["fileErrors"];
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["file"], "rock.obj");
+    EXPECT_NE(errors[0]["error"].get<std::string>().find("not found"), std::string::npos);
+    WriteFile(Workspace() / "rock.obj", small);
+    EXPECT_TRUE(Get(SessionPath(id) + "/frame?age=200").bytes == before.bytes);
+    EXPECT_EQ(Get(SessionPath(id)).body["fileErrors"], json::array());
 }
 
 // The model and the background image change together and the image no

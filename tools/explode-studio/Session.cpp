@@ -248,9 +248,13 @@ void Session::NoticeEffectChange() {
     }
 }
 
-// A reload that was refused is tried again only once the file changes again.
-bool Session::ModelChanged(const std::string& absolute) const {
-    const FileStamp stamp = StampOf(absolute);
+// A model file that changed or is gone since it was read; a reload that
+// was refused is tried again only once the file changes again.
+bool Session::ModelChanged() const {
+    if (!render::IsObjFileName(TextOf(edited_, "model").c_str())) {
+        return false;
+    }
+    const FileStamp stamp = StampOf(ModelAbsolute());
     return stamp != modelStamp_ && stamp != modelTried_;
 }
 
@@ -265,8 +269,7 @@ bool Session::ImageChanged() const {
 
 std::vector<std::string> Session::ChangedFiles() const {
     std::vector<std::string> changed;
-    const std::string model = ModelAbsolute();
-    if (!model.empty() && ModelChanged(model)) {
+    if (ModelChanged()) {
         changed.push_back(TextOf(edited_, "model"));
     }
     if (ImageChanged()) {
@@ -291,15 +294,20 @@ void Session::TakeFileChanges() {
             read ? FileError() : FileError{view_.backgroundImage, failure.json.value("error", "")};
     }
     // A model file that changed is simply loaded again: it holds no edits.
-    const std::string model = ModelAbsolute();
-    if (!model.empty() && !failed_ && ModelChanged(model)) {
+    // One that is gone leaves the model last read in the workers.
+    if (!failed_ && ModelChanged()) {
+        const std::string model = ModelAbsolute();
+        const std::string name = TextOf(edited_, "model");
         modelTried_ = StampOf(model);
         Reply failure;
-        if (!Configure(&edited_, FullOverrides(edited_), "loading the changed model again",
-                       &failure) ||
-            (comparing_ && !Configure(&pinned_, FullOverrides(pinned_),
-                                      "loading the changed model again for side A", &failure))) {
-            modelError_ = {TextOf(edited_, "model"), failure.json.value("error", "")};
+        if (model.empty()) {
+            modelError_ = {name, "not found in the workspace; the model last read is drawn"};
+        } else if (!Configure(&edited_, FullOverrides(edited_), "loading the changed model again",
+                              &failure) ||
+                   (comparing_ &&
+                    !Configure(&pinned_, FullOverrides(pinned_),
+                               "loading the changed model again for side A", &failure))) {
+            modelError_ = {name, failure.json.value("error", "")};
         }
     }
 }

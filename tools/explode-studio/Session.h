@@ -112,7 +112,7 @@ private:
     // The model file (as the effect names it) and the background image that
     // changed on disk and are read again before the next frame.
     std::vector<std::string> ChangedFiles() const;
-    bool ModelChanged(const std::string& absolute) const;
+    bool ModelChanged() const;
     FileStamp ImageStamp() const;
     bool ImageChanged() const;
     // Reads a changed model file or background image into the workers;
