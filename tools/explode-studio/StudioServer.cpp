@@ -419,8 +419,6 @@ void StudioServer::AddRoutes() {
     });
     http.Post(id + "/restart", route(plain(&Session::Restart)));
     http.Post(id + "/param", route(withBody(&Session::SetParam)));
-    http.Post(id + "/undo", route(plain(&Session::Undo)));
-    http.Post(id + "/redo", route(plain(&Session::Redo)));
     http.Put(id + "/view", route(withBody(&Session::SetView)));
     http.Get(id + "/curves", route(plain(&Session::Curves)));
     http.Post(id + "/pin", route(plain(&Session::Pin)));

@@ -89,8 +89,14 @@ public:
         if (session_ == nullptr) {
             session_ = std::make_unique<preview::PreviewSession>(modulePath_);
         }
+        const preview::PreviewSettings settings = SettingsOf(config, modulePath_);
+        // The settings and their image first: refused there, the class and
+        // its last settings stay as they were.
+        if (configured_) {
+            session_->SetRunSettings(settings);
+        }
         configured_ = false;
-        warnings_ = session_->Configure(SettingsOf(config, modulePath_));
+        warnings_ = session_->Configure(settings);
         config_ = config;
         configured_ = true;
         // Files are read again, and a model file may have changed.

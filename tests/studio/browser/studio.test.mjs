@@ -258,9 +258,14 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     const { most, writes } = await page.evaluate(() => window.writeCounts);
     assert.equal(most, 1, 'never two writes at once');
     assert.ok(writes >= 1 && writes <= 41, `${writes} writes for 41 positions`);
-    // The whole drag is one step of the history.
+    // The whole drag is one step of the history: one undo takes it all
+    // back and leaves nothing to undo, one redo brings its last value.
     await page.click('#undo');
     await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '2.20000');
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), true, 'the drag was one step');
+    await page.click('#redo');
+    await page.waitForFunction((v) => window.studio.state.params.find((p) => p.name === 'size').text === v, {}, last);
+    assert.equal(await page.$eval(`${sizeRow} input.value`, (e) => e.value), last);
   });
 
   test('playback loops the effect, and with loop off holds its last frame', async () => {
@@ -300,6 +305,8 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
 
     await page.click('#camera-reset');
     assert.ok((await waitForPicture(page, '#view-b', zoomed)).pixels.equals(first.pixels), 'the first picture again');
+    // How the effect is looked at is not an edit of it: nothing to undo.
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), true);
   });
 
   test('the view\'s settings reach the picture: size, background, grid, events', async () => {
@@ -338,7 +345,17 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.deepEqual([...shown.pixels.subarray(0, 3)], [200, 40, 90], 'a corner shows the image');
     assert.ok(countOff(shown, [200, 40, 90]) > 0, 'the effect is drawn over it');
 
+    // Changed on disk while paused, the image is drawn again; one that no
+    // longer decodes keeps the picture and is reported beside the view.
+    for (let i = 0; i < sky.data.length; i += 4) sky.data.set([30, 160, 60, 255], i);
+    fs.writeFileSync(path.join(workspace, 'sky.png'), PNG.sync.write(sky));
+    assert.deepEqual([...(await waitForPicture(page, '#view-b', shown)).pixels.subarray(0, 3)], [30, 160, 60]);
+    fs.writeFileSync(path.join(workspace, 'sky.png'), 'not a picture');
+    await page.waitForFunction(() => [...document.querySelectorAll('#warnings li')].some((li) => li.textContent.startsWith('sky.png: ')));
+    assert.deepEqual([...(await canvasPixels(page, '#view-b')).pixels.subarray(0, 3)], [30, 160, 60]);
+
     await page.click('#background-image-clear');
+    await page.waitForFunction(() => document.querySelectorAll('#warnings li').length === 0);
     await page.waitForFunction(() => window.studio.state.view.backgroundImage === null && window.studio.idle());
     assert.deepEqual([...(await canvasPixels(page, '#view-b')).pixels.subarray(0, 3)], BACKGROUND, 'the colour again');
     assert.equal(await page.$eval('#background-image', (s) => s.value), '');
@@ -481,6 +498,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.match(refused, /not a float/);
     assert.match(await page.$eval(`${sizeRow} .problem`, (e) => e.textContent), /not a float/);
     assert.equal(await page.$eval('#restart', (b) => b.hidden), true, 'the worker is fine: no restart offered');
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), true, 'a refused value is no step to undo');
     await page.click('#error-close');
 
     // A server of its own, so that its only workers are this page's.

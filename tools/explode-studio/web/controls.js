@@ -1,6 +1,9 @@
 // The parameter panel: one control per parameter of the session's list, made
 // from its kind (integer, float, colour, text, flag), each value kept in the text
-// form the module reads and writes.
+// form the module reads and writes. It draws the store's parameters and
+// tells of edits; it holds no values but what its rows show.
+
+import { parseColor, colorHex, colorText, numberText } from './formats.js';
 
 let nextId = 0;
 const uid = (stem) => `${stem}-${++nextId}`;
@@ -45,27 +48,6 @@ function rangeOf(param) {
   return { min, max, step, integer };
 }
 
-// "alpha red green blue" bytes <-> #rrggbb and alpha.
-function parseColor(text) {
-  const parts = String(text).trim().split(/\s+/).map(Number);
-  if (parts.length !== 4 || parts.some((v) => !Number.isInteger(v) || v < 0 || v > 255)) return null;
-  const [a, r, g, b] = parts;
-  return { a, r, g, b };
-}
-const hex2 = (v) => v.toString(16).padStart(2, '0');
-const colorHex = (c) => `#${hex2(c.r)}${hex2(c.g)}${hex2(c.b)}`;
-const colorText = (hex, a) => {
-  const n = parseInt(hex.slice(1), 16);
-  return `${a} ${(n >> 16) & 255} ${(n >> 8) & 255} ${n & 255}`;
-};
-
-function numberText(v, integer) {
-  if (integer) return String(Math.round(v));
-  // The module prints floats with five decimals; sending what it would
-  // print keeps a dragged value and its saved form the same.
-  return Number(v).toFixed(5);
-}
-
 export class ParamPanel {
   // onEdit(name, text, final): final is false while a slider is dragged and
   // true when the gesture ends (or for one-shot edits such as a typed value).
@@ -74,6 +56,17 @@ export class ParamPanel {
     this.onEdit = onEdit;
     this.rows = new Map();
     filterInput.addEventListener('input', () => this.filter(filterInput.value));
+  }
+
+  // Shows the module's values; a new list of parameters (a file opened, a
+  // swap) builds the rows anew. keeps(name): the row holds a newer value of
+  // its own (a gesture in progress, a value on its way), left as it is.
+  show(params, keeps = () => false) {
+    if (params.map((p) => p.name).join() !== this.names().join()) {
+      this.build(params);
+      return;
+    }
+    for (const p of params) if (!keeps(p.name)) this.setValue(p.name, p.text);
   }
 
   build(params) {
@@ -193,7 +186,6 @@ export class ParamPanel {
   }
 
   value(name) { return this.rows.get(name)?.text; }
-  values() { return Object.fromEntries([...this.rows].map(([n, r]) => [n, r.text])); }
 
   // A value the module refused, shown on its row until the next good write.
   setProblem(name, message) {
