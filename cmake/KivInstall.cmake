@@ -95,6 +95,11 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/docs/autosave.md
   DESTINATION docs)
 
+# The sample host and the stand-in engine modules, as source an integrator
+# builds against the package itself (docs/integration.md, "The sample host").
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/sdk/ DESTINATION sdk PATTERN build-msvc.sh EXCLUDE)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/sdk/build-msvc.sh DESTINATION sdk)
+
 # A Windows host may link the DLL instead of loading it: the exports as a
 # .def file and the import library made from it, named as each toolchain
 # names them. The package tests check that the DLL exports exactly these.

@@ -7,7 +7,9 @@
 # headers compile, and link with the import library, with the build's own
 # compiler; and runs it: the Windows DLL, loaded from the unpacked folder, by
 # the test host of its ABI under wine, the Linux tools on an example, whose
-# pictures must equal those of the build's own tool.
+# pictures must equal those of the build's own tool; and builds the sample
+# host and stand-in modules of sdk/ from the package alone, as the guide
+# says, and runs it (under wine for Windows).
 # Usage: packaging/check-package.sh ARCHIVE BUILD-DIR
 set -uo pipefail
 
@@ -98,6 +100,23 @@ def_exports() {
 # winpath PATH: the path as a program under wine names it (drive Z: is /).
 winpath() { printf 'Z:%s' "$(printf %s "$1" | tr / '\\')"; }
 
+# sample_build COMMAND...: builds the package's sample host and stand-in
+# modules into $work/sample (CMake's build step follows a configure).
+sample_build() {
+    local log=$work/sample-build.log
+    if "$@" >"$log" 2>&1 && { [ "$1" != cmake ] || cmake --build "$work/sample" >>"$log" 2>&1; }; then
+        return 0
+    fi
+    fail "the sample host does not build:"
+    sed 's/^/    /' "$log"
+}
+# sample_run COMMAND...: runs the built sample host in its folder.
+sample_run() {
+    [ -d "$work/sample" ] || return
+    (cd "$work/sample" && "$@" >"$work/sample.log" 2>&1) ||
+        { fail "the sample host fails:"; sed 's/^/    /' "$work/sample.log"; }
+}
+
 case $flavour in
     linux-*)
         exports=$(nm -D --defined-only "$root/bin/cusExplode.so" | awk '{print $3}')
@@ -105,6 +124,11 @@ case $flavour in
         soname=$(readelf -d "$root/bin/cusExplode.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
         [ "$soname" = "cusExplode.so.${version%%.*}" ] || fail "soname '$soname'"
         "${compile[@]}" -fsyntax-only "$work/integration.cpp" || fail "the headers do not compile"
+
+        # The sample host as the guide builds it, with nothing on the loader's path.
+        sample_build cmake -S "$root/sdk" -B "$work/sample" -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
+        sample_run env -u LD_LIBRARY_PATH ./sampleHost
 
         tool=$root/bin/explode-preview
         said=$("$tool" --version 2>&1)
@@ -136,6 +160,19 @@ case $flavour in
             (cd "$work" && WINEPATH="$(winpath "$root/bin");$(winpath "$build/bin")" \
                 "$build/wine-run" "$work/linked.exe") || fail "the linked host does not run"
         fi
+        # The sample host as the guide builds it: with mingw-w64 by CMake, for
+        # the Microsoft ABI by sdk/build-msvc.sh; run with only the plug-in
+        # folder's modules (WINEPATH unset).
+        if [ "$flavour" = windows-x86-msvc ]; then
+            sample_build "$root/sdk/build-msvc.sh" "$work/sample"
+        else
+            sample_build cmake -S "$root/sdk" -B "$work/sample" -DCMAKE_BUILD_TYPE=Release \
+                -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER=i686-w64-mingw32-gcc \
+                -DCMAKE_CXX_COMPILER=i686-w64-mingw32-g++ \
+                -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
+        fi
+        sample_run env -u WINEPATH "$build/wine-run" sampleHost.exe
+
         # The host of the DLL's ABI loads it by its path in the package and
         # drives it through a whole life; the file version is checked there.
         mkdir "$work/host-run"
