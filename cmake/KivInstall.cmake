@@ -99,6 +99,13 @@ install(FILES
 # builds against the package itself (docs/integration.md, "The sample host").
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/sdk/ DESTINATION sdk PATTERN build-msvc.sh EXCLUDE)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/sdk/build-msvc.sh DESTINATION sdk)
+# sdk/build-msvc.sh links without Visual C++'s libraries: the modules take
+# the runtime pieces the plug-in itself is built with.
+install(FILES
+  ${PROJECT_SOURCE_DIR}/msvc/MsvcRuntime.cpp
+  ${PROJECT_SOURCE_DIR}/msvc/MsvcRuntime.h
+  ${PROJECT_SOURCE_DIR}/msvc/MsvcProgramEntry.c
+  DESTINATION sdk/msvc)
 
 # A Windows host may link the DLL instead of loading it: the exports as a
 # .def file and the import library made from it, named as each toolchain

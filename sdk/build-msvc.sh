@@ -33,18 +33,27 @@ cxxflags="$cflags -std=c++17 -fno-exceptions -fno-rtti -fno-threadsafe-statics"
 # hash of the output in place of the link time.
 linkflags="-fuse-ld=lld-link -nostdlib -Xlinker /osversion:5.1 -Xlinker /Brepro
  -Xlinker /safeseh:no"
+# mingw-w64's msvcrt import library leaves out sin and cos (mingw-w64 has
+# its own), which the runtime pieces call: an import library of their own.
+printf 'LIBRARY msvcrt.dll\nEXPORTS\nsin\ncos\n' >"$out/msvcrt-math.def"
+llvm-dlltool -m i386 -d "$out/msvcrt-math.def" -l "$out/msvcrt-math.lib"
+system="$out/msvcrt-math.lib $mingw/lib/libmsvcrt.a $mingw/lib/libkernel32.a"
 
-clang $cflags -c "$sdk/msvc/Runtime.c" -o "$out/runtime-dll.obj"
-clang $cflags -DKIV_SAMPLE_PROGRAM -c "$sdk/msvc/Runtime.c" -o "$out/runtime-program.obj"
+# The few runtime pieces Visual C++'s libraries would give (sdk/msvc/, the
+# plug-in's own): the DLL and program entry points, C99 snprintf on
+# msvcrt.dll, the stack probe. Built without builtins, so that none of them
+# is made into a call of itself.
+clang++ $cxxflags -fno-builtin -I "$sdk" -c "$sdk/msvc/MsvcRuntime.cpp" -o "$out/runtime.obj"
+clang $cflags -I "$sdk" -c "$sdk/msvc/MsvcProgramEntry.c" -o "$out/entry.obj"
 
 for module in gvsh gvModel gvKernel gvMemLeak gvWorld; do
-    clang++ $cxxflags -shared "$sdk/engine/$module.cpp" "$out/runtime-dll.obj" $linkflags \
+    clang++ $cxxflags -shared "$sdk/engine/$module.cpp" "$out/runtime.obj" $linkflags \
         -Xlinker "/def:$sdk/engine/$module.def" -Xlinker /entry:_DllMainCRTStartup \
-        -Xlinker /subsystem:windows,5.01 "$mingw/lib/libmsvcrt.a" "$mingw/lib/libkernel32.a" -o "$out/plugins/$module.dll"
+        -Xlinker /subsystem:windows,5.01 $system -o "$out/plugins/$module.dll"
 done
 cp "$package/bin/cusExplode.dll" "$out/plugins/"
 
 clang++ $cxxflags "$sdk/host/SampleHost.cpp" "$sdk/host/SettingsFile.cpp" \
-    "$sdk/host/ModuleLoaderWin32.cpp" "$out/runtime-program.obj" $linkflags \
+    "$sdk/host/ModuleLoaderWin32.cpp" "$out/runtime.obj" "$out/entry.obj" $linkflags \
     -Xlinker /entry:mainCRTStartup -Xlinker /subsystem:console,5.01 \
-    "$mingw/lib/libmsvcrt.a" "$mingw/lib/libkernel32.a" "$mingw/lib/libversion.a" -o "$out/sampleHost.exe"
+    $system "$mingw/lib/libversion.a" -o "$out/sampleHost.exe"
