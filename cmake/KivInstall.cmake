@@ -43,7 +43,14 @@ install(FILES
   DESTINATION include/code/_INCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/code/customs/cusExplode/cusExplode.h
   DESTINATION include/code/customs/cusExplode)
-install(FILES ${PROJECT_SOURCE_DIR}/math/kivVector.h DESTINATION include/math)
+install(FILES ${PROJECT_SOURCE_DIR}/math/kivVector.h ${PROJECT_SOURCE_DIR}/math/kivColor.h
+  DESTINATION include/math)
+
+# What another plug-in builds on besides the headers: the framework, its
+# platform seam and the math toolkit as static libraries of this build's
+# ABI, so that every function those headers declare links. (The module
+# exports CreateObjClass alone.)
+install(TARGETS kivFramework kivPlatform kivMath ARCHIVE DESTINATION lib)
 
 # The documents: the integrator's README made for this package, and the
 # project's licence, notices, changes and guides.

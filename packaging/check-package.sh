@@ -117,6 +117,20 @@ sample_run() {
         { fail "the sample host fails:"; sed 's/^/    /' "$work/sample.log"; }
 }
 
+# link_check OUTPUT LIBRARY...: packaging/check-link.cpp, which calls every
+# function the headers declare and do not define inline, compiled with the
+# build's compiler and linked against the package's files and the stand-in
+# modules the sample build made, into OUTPUT.
+link_check() {
+    local output=$1
+    shift
+    "${compile[@]}" -fno-exceptions -fno-rtti "${linking[@]}" "$source/packaging/check-link.cpp" \
+        "$@" -o "$output" >"$work/link.log" 2>&1 ||
+        { fail "a program calling every function of the headers does not link:"
+          sed 's/^/    /' "$work/link.log"; }
+}
+lib=$root/lib
+
 case $flavour in
     linux-*)
         exports=$(nm -D --defined-only "$root/bin/cusExplode.so" | awk '{print $3}')
@@ -129,6 +143,9 @@ case $flavour in
         sample_build cmake -S "$root/sdk" -B "$work/sample" -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
         sample_run env -u LD_LIBRARY_PATH ./sampleHost
+        link_check "$work/linked" "$root/bin/cusExplode.so" "$lib/libkivFramework.a" \
+            "$lib/libkivPlatform.a" "$lib/libkivMath.a" -L "$work/sample/plugins" \
+            -lgvsh -lgvModel -lgvKernel -lgvMemLeak -lgvWorld -lm
 
         tool=$root/bin/explode-preview
         said=$("$tool" --version 2>&1)
@@ -172,6 +189,28 @@ case $flavour in
                 -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
         fi
         sample_run env -u WINEPATH "$build/wine-run" sampleHost.exe
+
+        # Every function of the headers, linked and run with the package's DLL
+        # and the stand-in modules. Without Visual C++'s libraries the
+        # Microsoft ABI takes the runtime pieces sdk/build-msvc.sh built.
+        if [ "$flavour" = windows-x86-msvc ]; then
+            mingw=/usr/i686-w64-mingw32/lib
+            link_check "$work/linked-all.exe" -fuse-ld=lld-link -nostdlib \
+                -Xlinker /entry:mainCRTStartup -Xlinker /subsystem:console,5.01 \
+                -Xlinker /safeseh:no "$work/sample/runtime.obj" "$work/sample/entry.obj" \
+                "$lib/cusExplode.lib" "$lib/kivFramework.lib" "$lib/kivPlatform.lib" \
+                "$lib/kivMath.lib" "$work/sample/plugins/"gv*.lib "$work/sample/msvcrt-math.lib" \
+                "$mingw/libmsvcrt.a" "$mingw/libkernel32.a"
+        else
+            link_check "$work/linked-all.exe" "$lib/libcusExplode.dll.a" "$lib/libkivFramework.a" \
+                "$lib/libkivPlatform.a" "$lib/libkivMath.a" "$work/sample/"lib*.dll.a
+        fi
+        if [ -f "$work/linked-all.exe" ]; then
+            (cd "$work" && WINEPATH="$(winpath "$root/bin");$(winpath "$work/sample/plugins")" \
+                "$build/wine-run" "$work/linked-all.exe" >"$work/linked-all.log" 2>&1) ||
+                { fail "the program calling every function of the headers fails:"
+                  sed 's/^/    /' "$work/linked-all.log"; }
+        fi
 
         # The host of the DLL's ABI loads it by its path in the package and
         # drives it through a whole life; the file version is checked there.
