@@ -156,6 +156,10 @@ case $flavour in
         ;;
     windows-*)
         dll=$root/bin/cusExplode.dll
+        # Marked for Windows XP, as the guide says: system and subsystem 5.1.
+        marked=$(llvm-readobj --file-headers "$dll" |
+            sed -n 's/^ *Major\(OperatingSystem\|Subsystem\)Version: //p; s/^ *Minor\(OperatingSystem\|Subsystem\)Version: //p' | xargs)
+        [ "$marked" = "5 1 5 1" ] || fail "cusExplode.dll is marked for versions $marked, not 5.1"
         [ "$(dll_exports "$dll")" = "$(def_exports "$root/lib/cusExplode.def")" ] ||
             fail "cusExplode.dll exports $(dll_exports "$dll" | xargs), its .def $(def_exports "$root/lib/cusExplode.def" | xargs)"
         # A host that links the DLL: built against the import library, and run
