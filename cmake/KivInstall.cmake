@@ -61,14 +61,16 @@ Microsoft C++ ABI. For a host built with mingw-w64 (GCC) take the \
 `windows-x86-gnu` package instead.")
   set(KIV_PACKAGE_CONTENTS "\
 | `bin/cusExplode.dll` | the plug-in; it imports from the engine's `gvsh.dll`, `gvModel.dll`, `gvKernel.dll`, `gvMemLeak.dll` and `gvWorld.dll`, and from `KERNEL32.dll` and `msvcrt.dll`; no Visual C++ runtime is needed |
-| `lib/cusExplode.lib`, `lib/cusExplode.def` | its import library and export definition, for a host that links the DLL instead of loading it |")
+| `lib/cusExplode.lib`, `lib/cusExplode.def` | its import library and export definition, for a host that links the DLL instead of loading it |
+| `lib/kivFramework.lib`, `lib/kivPlatform.lib`, `lib/kivMath.lib` | the framework, its platform seam and the math toolkit as static libraries of this ABI: what the headers declare besides the DLL's export, for another plug-in |")
 elseif(WIN32)
   set(KIV_PACKAGE_FOR "This package is for a host built with mingw-w64 (GCC) for 32-bit \
 Windows: the DLL's class interface follows GCC's C++ ABI. An engine built with \
 Microsoft's compiler (Visual C++) needs the `windows-x86-msvc` package.")
   set(KIV_PACKAGE_CONTENTS "\
 | `bin/cusExplode.dll` | the plug-in; it imports from the engine's `gvsh.dll`, `gvModel.dll`, `gvKernel.dll`, `gvMemLeak.dll` and `gvWorld.dll`, and from `KERNEL32.dll` and `msvcrt.dll`; GCC's runtime is linked in |
-| `lib/libcusExplode.dll.a`, `lib/cusExplode.def` | its import library and export definition, for a host that links the DLL instead of loading it |")
+| `lib/libcusExplode.dll.a`, `lib/cusExplode.def` | its import library and export definition, for a host that links the DLL instead of loading it |
+| `lib/libkivFramework.a`, `lib/libkivPlatform.a`, `lib/libkivMath.a` | the framework, its platform seam and the math toolkit as static libraries of this ABI: what the headers declare besides the DLL's export, for another plug-in |")
 else()
   set(KIV_PACKAGE_FOR "This package is the module for Linux with a reference host that \
 stands in for the engine, and the preview tool, to try the effect and build \
@@ -80,10 +82,13 @@ host built with mingw-w64).")
 | `bin/libgvsh.so`, `libgvModel.so`, `libgvKernel.so`, `libgvMemLeak.so`, `libgvWorld.so`, `librefCallLog.so`, `librefRender.so` | the reference host: the five engine modules, their call log and software renderer |
 | `bin/explode-studio`, `share/explode-studio/web/` | a local web server to tune an effect live in the browser on the module: `bin/explode-studio --workspace examples fireball.txt`, then open the URL it prints (`docs/studio.md`). It needs the system's cpp-httplib 0.11 |
 | `bin/explode-preview` | renders an effect file into a contact sheet and an animated GIF: `bin/explode-preview examples/fireball.txt`; `--help` lists its options. It needs the system's libpng 1.6, giflib 5 and tinyobjloader 2.0 (Debian's `libpng16-16`, `libgif7` and `libtinyobjloader2rc10`) |
-| `examples/` | effect files for the preview |")
+| `examples/` | effect files for the preview |
+| `lib/libkivFramework.a`, `lib/libkivPlatform.a`, `lib/libkivMath.a` | the framework, its platform seam and the math toolkit as static libraries: what the headers declare besides the module's export, for another plug-in |")
 endif()
 if(WIN32)
-  set(KIV_PACKAGE_LOAD "HMODULE module = LoadLibraryA(\"cusExplode.dll\");
+  set(KIV_PACKAGE_LOAD "// path: the full path of plugins/cusExplode.dll (GetFullPathNameW); the
+// altered search path finds the DLL's imports in the plug-in folder too.
+HMODULE module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 kivObjClass* explode = ((CreateObjClassFunction)GetProcAddress(module, \"CreateObjClass\"))();")
 else()
   set(KIV_PACKAGE_LOAD "void* module = dlopen(\"bin/cusExplode.so\", RTLD_NOW | RTLD_LOCAL);
