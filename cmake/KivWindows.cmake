@@ -11,6 +11,11 @@
 add_link_options(-static-libgcc -static-libstdc++ -static)
 # No link time in the PE header, so the same sources give the same bytes.
 add_link_options(-Wl,--no-insert-timestamp)
+# Marked for Windows XP (5.1) and later, as the Microsoft ABI build is:
+# binutils' default, 4.0, would claim Windows NT 4, which the DLL's system
+# calls do not all date from.
+add_link_options(-Wl,--major-os-version,5,--minor-os-version,1
+  -Wl,--major-subsystem-version,5,--minor-subsystem-version,1)
 
 # The tools' libraries: zlib from the mingw sysroot, libpng, giflib and
 # cpp-httplib's whole header from the prefix `./run` builds them into from
