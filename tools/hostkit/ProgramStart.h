@@ -11,7 +11,7 @@ namespace hostkit {
 // The program's arguments, argv[0] first, as UTF-8: argv as it is on POSIX
 // systems; on Windows those of the wide command line (argv has them in the
 // ANSI code page, which cannot hold every name), with the console set to
-// show UTF-8 output.
+// show UTF-8 output and the standard output and error in binary mode.
 std::vector<std::string> StartProgram(int argc, char** argv);
 
 // argv-style pointers into `arguments`, which must outlive them.
