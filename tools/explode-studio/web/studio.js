@@ -34,7 +34,7 @@ export const studio = {
 };
 
 const panel = new ParamPanel($('param-list'), $('filter'), onEdit);
-const player = new Player({ fetchFrames, show: showFrames, onAge: showAge });
+const player = new Player({ fetchFrames, show: showFrames, onAge: showAge, onPace: showPace });
 let orbit = null;
 let files = null;
 
@@ -320,6 +320,14 @@ function showFrames(frames) {
   setTimeout(updateCurves, 0);
   $('stat-entities').textContent = frames.map((f) => f.entities).join(' / ');
   $('stat-cost').textContent = frames.map((f) => (Number.isFinite(f.costUs) ? (f.costUs / 1000).toFixed(2) : '–')).join(' / ');
+}
+
+// Playback that cannot keep up skips frames to stay in real time, and says so.
+function showPace(pace) {
+  $('stat-pace').hidden = !pace || pace.shown >= pace.due;
+  if (!pace) return;
+  $('stat-shown').textContent = String(pace.shown);
+  $('stat-due').textContent = String(pace.due);
 }
 
 function showAge(age, frames) {
