@@ -283,6 +283,42 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.ok(held + frameMs > runEndMs, `held at ${held} ms, the run ends at ${runEndMs} ms`);
   });
 
+  test('the keyboard drives the transport, and never takes a key from a field or slider', async () => {
+    const page = await open();
+    const { runEndMs, frameMs } = await state(page);
+    const lastFrame = Math.floor(runEndMs / frameMs) * frameMs;
+    const press = async (key) => {
+      await page.evaluate(() => document.activeElement?.blur());
+      await page.keyboard.press(key);
+    };
+    await press('Space');
+    await page.waitForSelector('#play[aria-pressed="false"]');
+    await page.click('#replay');  // an edit keeps the age shown
+    for (const [key, age] of [['End', lastFrame], ['Home', 0], ['ArrowRight', frameMs], ['ArrowRight', 2 * frameMs],
+      ['ArrowLeft', frameMs]]) {
+      await press(key);
+      await waitForAge(page, age);
+    }
+    // A focused text field keeps its arrows, and a slider its own.
+    await page.click('#age');
+    await page.keyboard.press('ArrowLeft');
+    await page.focus(`${sizeRow} input[type="range"]`);
+    await page.keyboard.press('Home');
+    await page.waitForFunction(() => window.studio.idle());
+    assert.equal(Number(await paramText(page, 'size')), 0, 'Home moved the slider');
+    assert.equal(await page.$eval('#stat-age', (e) => e.textContent), String(frameMs), 'the transport stayed');
+    // Ctrl+Z undoes the slider's step, Ctrl+Y redoes it.
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.down('Control');
+    await page.keyboard.press('z');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text !== '0.00000');
+    await page.keyboard.press('y');
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '0.00000');
+    await press('Space');
+    await page.waitForSelector('#play[aria-pressed="true"]');
+  });
+
   test('a drag orbits the camera, the wheel zooms, and reset brings the first view back', async () => {
     const page = await openPaused(open, 200);
     const first = await canvasPixels(page, '#view-b');

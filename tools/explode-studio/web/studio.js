@@ -215,13 +215,39 @@ const undo = () => applyStep(history.undo(), 'before');
 const redo = () => applyStep(history.redo(), 'after');
 $('undo').addEventListener('click', undo);
 $('redo').addEventListener('click', redo);
+// Keys: Ctrl+Z undo, Ctrl+Shift+Z and Ctrl+Y redo, and the transport (space
+// play/pause, ← → a frame, Home and End the run's ends), none of them taken
+// from a control that has the focus and uses the key itself: a text field
+// keeps its own undo and arrows, a slider its arrows, a button its space.
 document.addEventListener('keydown', (e) => {
   const t = e.target;
   const typing = (t instanceof HTMLInputElement && !['range', 'checkbox', 'color', 'button'].includes(t.type)) ||
     t instanceof HTMLTextAreaElement || t instanceof HTMLSelectElement || t?.isContentEditable;
-  if (typing || !(e.ctrlKey || e.metaKey) || e.key.toLowerCase() !== 'z') return;
+  if (typing || e.altKey) return;
+  const key = e.key.toLowerCase();
+  if (e.ctrlKey || e.metaKey) {
+    if (key === 'z') {
+      e.preventDefault();
+      if (e.shiftKey) redo(); else undo();
+    } else if (key === 'y') {
+      e.preventDefault();
+      redo();
+    }
+    return;
+  }
+  const control = t instanceof HTMLInputElement || t instanceof HTMLButtonElement || t instanceof HTMLAnchorElement;
+  if (control || e.shiftKey) return;
+  const transport = {
+    ' ': () => player.play(!player.playing),
+    arrowleft: () => player.step(-1),
+    arrowright: () => player.step(1),
+    home: () => { player.play(false); player.seek(0); },
+    end: () => { player.play(false); player.seek(Number($('scrub').max)); },
+  }[key];
+  if (!transport) return;
   e.preventDefault();
-  if (e.shiftKey) redo(); else undo();
+  transport();
+  syncTransport();
 });
 
 // The view -------------------------------------------------------------------------
