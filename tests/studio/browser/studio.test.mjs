@@ -464,6 +464,27 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.match(fs.readFileSync(path.join(workspace, 'saved-by-page.txt'), 'utf8'), /^size = 1\.50000$/m);
   });
 
+  test('a missing effect, asked for in the address or by the server, opens the defaults and every control works', async (t) => {
+    const checkDefaults = async (page, name) => {
+      await page.waitForSelector('#error:not([hidden])');
+      const banner = await page.$eval('#error-text', (e) => e.textContent);
+      assert.match(banner, new RegExp(`opening ${name}.*defaults`), banner);
+      assert.equal(await page.$eval('#file-name', (e) => e.textContent), 'no file: the class\'s defaults');
+      await typeInto(page, `${sizeRow} input.value`, '3');
+      await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '3.00000');
+      await page.click('#pin');
+      await page.waitForSelector('.view[data-side="A"]:not([hidden])');
+      assert.deepEqual(page.problems.filter((p) => p.startsWith('page error')), []);
+    };
+    await checkDefaults(await open('?effect=missing.txt'), 'missing.txt');
+
+    const other = await startServer(workspace, ['gone.txt']);
+    t.after(() => other.stop());
+    const page = await openStudio(browser, other.url);
+    pages.push(page);
+    await checkDefaults(page, 'gone.txt');
+  });
+
   test('A and B play side by side in step, what differs marked; swap and drop', async () => {
     const page = await openPaused(open, 400);
     const age = await pauseAt(page, 400);

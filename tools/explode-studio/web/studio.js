@@ -430,7 +430,7 @@ async function start() {
     $('fps').max = info.limits.maxFps;
     $('events').max = info.limits.maxEvents;
     const effect = new URLSearchParams(location.search).get('effect') ?? info.effect ?? null;
-    const { session, state } = await Session.create(effect);
+    const { session, state, refused } = await openFirst(effect);
     studio.session = session;
     files = new Files({ studio, store, queue, history, showError, player });
     files.showWorkspace(info);
@@ -439,8 +439,22 @@ async function start() {
     syncTransport();
     // A closed tab frees its workers at once rather than after the idle time.
     addEventListener('pagehide', () => fetch(session.base, { method: 'DELETE', keepalive: true }).catch(() => {}));
+    if (refused) showError(refused);
   } catch (e) {
     showError(e);
+  }
+}
+
+// The effect asked for, or, where it cannot be opened (gone, moved, not an
+// effect), a session on the class's defaults with the reason shown, so that
+// the page still works and Open can find the right file.
+async function openFirst(effect) {
+  try {
+    return await Session.create(effect);
+  } catch (e) {
+    if (!effect || !(e instanceof StudioError) || e.status >= 500 || e.status === 0) throw e;
+    const opened = await Session.create(null);
+    return { ...opened, refused: new StudioError(`opening ${effect}`, `${e.reason}; the class's defaults are shown instead`, e.status) };
   }
 }
 
