@@ -456,6 +456,30 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
       .join('\n');
     assert.equal(saved, expected);
 
+    // The Open list has the new name; saving as a file that exists asks first.
+    assert.ok(await page.$$eval('#workspace-files option', (o) => o.some((x) => x.value === 'saved-by-page.txt')));
+    const smoke = fs.readFileSync(path.join(workspace, 'smoke.txt'), 'utf8');
+    const asked = [];
+    page.onDialog = (d) => {
+      asked.push(d.type());
+      if (d.type() === 'prompt') d.accept('smoke.txt'); else d.dismiss();
+    };
+    await page.click('#save-as');
+    await page.waitForFunction(() => window.studio.idle());
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(asked, ['prompt', 'confirm']);
+    assert.equal(fs.readFileSync(path.join(workspace, 'smoke.txt'), 'utf8'), smoke, 'declined, the file stays');
+    assert.equal(await page.$eval('#error', (e) => e.hidden), true, 'a declined replace is no error');
+    assert.equal(await page.$eval('#file-name', (e) => e.textContent), 'saved-by-page.txt');
+    page.onDialog = (d) => (d.type() === 'prompt' ? d.accept('smoke.txt') : d.accept());
+    await page.click('#save-as');
+    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'smoke.txt');
+    assert.equal(fs.readFileSync(path.join(workspace, 'smoke.txt'), 'utf8'), saved, 'accepted, it is replaced');
+    fs.writeFileSync(path.join(workspace, 'smoke.txt'), smoke);
+    page.onDialog = (d) => d.accept('saved-by-page.txt');
+    await page.click('#save-as');
+    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'saved-by-page.txt');
+
     // Save writes the open file again, now the saved-as one.
     await typeInto(page, `${sizeRow} input.value`, '1.5');
     await page.waitForFunction(() => !document.getElementById('unsaved').hidden);
