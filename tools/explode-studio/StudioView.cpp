@@ -2,7 +2,6 @@
 #include "tools/explode-studio/StudioView.h"
 
 #include <math.h>
-#include <stdio.h>
 
 #include "tools/preview/formats/OptionValues.h"
 
