@@ -307,10 +307,7 @@ function disableMissing(reason) {
 const mergeView = (a, b) => ({ ...a, ...b, ...(a.events || b.events ? { events: { ...a.events, ...b.events } } : {}) });
 
 $('fps').addEventListener('change', () => sendView({ fps: Number($('fps').value) }));
-$('resolution').addEventListener('change', () => {
-  const [width, height] = $('resolution').value.split('x').map(Number);
-  sendView({ width, height });
-});
+$('resolution').addEventListener('change', () => sendView({ size: $('resolution').value }));
 $('background').addEventListener('input', () => sendView({ background: $('background').value }));
 $('background-image').addEventListener('change', () => sendView({ backgroundImage: $('background-image').value || null }));
 $('background-image-clear').addEventListener('click', () => {
