@@ -41,8 +41,8 @@ void FlipbookGrid(int count, int cell, int* rows, int* columns);
 
 // The flipbook of `preview`, run with `settings`: `frames` of its frames
 // spread evenly (0: all) drawn at `cell` x `cell` by a second run of the
-// same settings over a transparent background. Resets the process's
-// reference host, so call it after RunPreview; the preview is not touched.
+// same settings over a transparent background, in a session of its own
+// (HostClaim.h): call it after RunPreview; the preview is not touched.
 Flipbook MakeFlipbook(const PreviewSettings& settings, const Preview& preview, int cell,
                       int frames);
 
