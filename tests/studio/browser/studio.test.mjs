@@ -345,7 +345,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.equal(await page.$eval('#undo', (b) => b.disabled), true);
   });
 
-  test('the view\'s settings reach the picture: size, background, grid, events', async () => {
+  test('the view\'s settings reach the picture: size, background, grid, events, schedule', async () => {
     const page = await openPaused(open, 200);
     await page.select('#resolution', '256x256');
     await page.waitForFunction(() => document.getElementById('view-b').width === 256 && window.studio.idle());
@@ -364,6 +364,13 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await typeInto(page, '#events', '3');
     await page.waitForFunction(() => window.studio.state.view.events.count === 3 && window.studio.idle());
     assert.equal(await page.$eval('#stat-entities', (e) => e.textContent), '3');
+
+    // Typed as explode-preview --schedule takes it; the caps are the server's.
+    await typeInto(page, '#schedule', '0, 100,200');
+    await page.waitForFunction(() => window.studio.state.view.events.schedule.join() === '0,100,200' && window.studio.idle());
+    const limits = await page.evaluate(async () => (await (await fetch('/api/info')).json()).limits);
+    assert.equal(await page.$eval('#events', (i) => Number(i.max)), limits.maxEvents);
+    assert.equal(await page.$eval('#fps', (i) => Number(i.max)), limits.maxFps);
   });
 
   test('a background image of the workspace is chosen, shown behind the effect and cleared', async () => {

@@ -301,10 +301,7 @@ function disableMissing(reason) {
 }
 
 $('fps').addEventListener('change', () => sendView({ fps: Number($('fps').value) }));
-$('resolution').addEventListener('change', () => {
-  const [width, height] = $('resolution').value.split('x').map(Number);
-  sendView({ width, height });
-});
+$('resolution').addEventListener('change', () => sendView({ size: $('resolution').value }));
 $('background').addEventListener('input', () => sendView({ background: backgroundText($('background').value) }));
 $('background-image').addEventListener('change', () => sendView({ backgroundImage: $('background-image').value || null }));
 $('background-image-clear').addEventListener('click', () => {
