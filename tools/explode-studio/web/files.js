@@ -102,15 +102,19 @@ export class Files {
     }
   }
 
-  // The session's State, for a change on disk or a worker that died. An
-  // answer overtaken by a newer State (or by a request asked meanwhile) is
-  // older than what the store holds, and is left.
+  // The session's State, for a change on disk or a worker that died; the
+  // same State again changes nothing. An answer overtaken by a newer State
+  // (or by a request asked meanwhile) is older than what the store holds,
+  // and is left.
   async poll() {
     if (!this.store.state || !$('error').hidden || this.queue.busy()) return;
     const generation = this.store.generation;
+    const shown = JSON.stringify(this.store.state);
     try {
       const state = await this.studio.session.state();
-      if (this.store.generation === generation && !this.queue.busy()) this.store.apply(state);
+      if (this.store.generation === generation && !this.queue.busy() && JSON.stringify(state) !== shown) {
+        this.store.apply(state);
+      }
     } catch {
       // A lost server shows on the next edit or frame; polling stays quiet.
     }
