@@ -1,6 +1,48 @@
 # The project's version, project(VERSION), as the builds hand it on: a
 # generated header for the tools (the kivVersion target), and for the plug-in
 # module a Windows version resource or an ELF soname.
+#
+# What a build says it is, KIV_VERSION_TEXT: a release build (KIV_RELEASE)
+# is the project's version, and is refused unless CHANGELOG.md has that
+# version's section and nothing under [Unreleased]; any other build is the
+# version in the making, from the commit it was built from:
+# 1.1.0-dev+<commit> (1.1.0-dev outside a git checkout). The text names the
+# packages, fills the version resource's strings (whose numbers stay
+# major.minor.patch.0, marked prerelease) and is what the tools' --version
+# prints. A new commit configures the build again, so the text follows it.
+include(${CMAKE_CURRENT_LIST_DIR}/KivChangelog.cmake)
+option(KIV_RELEASE "A release build: the plain version, refused while CHANGELOG.md's [Unreleased] holds entries" OFF)
+if(KIV_RELEASE)
+  kiv_changelog_release_problem(KIV_RELEASE_PROBLEM ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_VERSION})
+  if(KIV_RELEASE_PROBLEM)
+    message(FATAL_ERROR "no release of ${PROJECT_VERSION}: ${KIV_RELEASE_PROBLEM}")
+  endif()
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+  set(KIV_VERSION_TEXT ${PROJECT_VERSION})
+  set(KIV_VERSION_FLAGS 0x0)
+  set(KIV_VERSION_PRERELEASE 0)
+else()
+  set(KIV_VERSION_TEXT ${PROJECT_VERSION}-dev)
+  execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} rev-parse --short=12 HEAD
+    OUTPUT_VARIABLE KIV_COMMIT OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status ERROR_QUIET)
+  if(status EQUAL 0 AND KIV_COMMIT MATCHES "^[0-9a-f]+$")
+    string(APPEND KIV_VERSION_TEXT +${KIV_COMMIT})
+    # HEAD's log gains a line at every commit and checkout.
+    execute_process(COMMAND git -C ${PROJECT_SOURCE_DIR} rev-parse --path-format=absolute
+      --git-path logs/HEAD
+      OUTPUT_VARIABLE KIV_HEAD_LOG OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(EXISTS "${KIV_HEAD_LOG}")
+      set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+        ${KIV_HEAD_LOG})
+    endif()
+  endif()
+  set(KIV_VERSION_FLAGS "0x2  // VS_FF_PRERELEASE")
+  set(KIV_VERSION_PRERELEASE 1)
+endif()
+# For the package tests, which name and check a package by it.
+set(KIV_VERSION_TEXT ${KIV_VERSION_TEXT} CACHE INTERNAL "The version this build says it is")
+
 configure_file(${PROJECT_SOURCE_DIR}/packaging/kivVersion.h.in
   ${PROJECT_BINARY_DIR}/generated/kivVersion.h @ONLY)
 add_library(kivVersion INTERFACE)
@@ -20,6 +62,7 @@ function(kiv_version_plugin target description)
   if(WIN32)
     set(KIV_RESOURCE_FILE ${target}.dll)
     set(KIV_RESOURCE_DESCRIPTION "${description}")
+    set(KIV_RESOURCE_FLAGS "${KIV_VERSION_FLAGS}")
     set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}-version.rc)
     configure_file(${PROJECT_SOURCE_DIR}/packaging/version.rc.in ${resource} @ONLY)
     target_sources(${target} PRIVATE ${resource})

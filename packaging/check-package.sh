@@ -31,7 +31,7 @@ cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 file=$(basename "$archive")
 name=${file%.zip}
 name=${name%.tar.gz}
-version=$(cache CMAKE_PROJECT_VERSION)
+version=$(cache KIV_VERSION_TEXT)
 flavour=${name#cusExplode-"$version"-}
 if [ "$name" = "$file" ] || [ "$flavour" = "$name" ]; then
     echo "$file: not a package of cusExplode $version" >&2
