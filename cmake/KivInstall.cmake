@@ -29,6 +29,18 @@ install(TARGETS cusExplode LIBRARY DESTINATION bin RUNTIME DESTINATION bin)
 if(KIV_STRIPS_PE_HEADER)
   install(CODE [[set(ENV{SOURCE_DATE_EPOCH} "${KIV_OUTER_EPOCH}")]])
 endif()
+# What a program linked against the Linux module needs (docs/integration.md,
+# "Linux names"), beside it in bin/: the soname's link, which the loader
+# finds through the program's rpath, and libcusExplode.so, which
+# -lcusExplode finds at link time (there, the linker also finds the
+# module's own libraries through its rpath $ORIGIN).
+if(NOT WIN32)
+  get_target_property(KIV_SONAME cusExplode KIV_SONAME)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+  file(CREATE_LINK ${KIV_SONAME} ${PROJECT_BINARY_DIR}/packaging/libcusExplode.so SYMBOLIC)
+  install(FILES $<TARGET_FILE_DIR:cusExplode>/${KIV_SONAME}
+    ${PROJECT_BINARY_DIR}/packaging/libcusExplode.so DESTINATION bin)
+endif()
 
 # The headers, under include/ by the paths they include each other with
 # ("host/gvWorld.h", "code/_INCLUDE/kivQObjClass.h"): the host's interface,
@@ -69,7 +81,7 @@ a host against; it runs from wherever it is unpacked. The engine's 32-bit \
 Windows takes the `windows-x86-msvc` package (or `windows-x86-gnu` for a \
 host built with mingw-w64).")
   set(KIV_PACKAGE_CONTENTS "\
-| `bin/cusExplode.so` | the plug-in module (soname `cusExplode.so.${PROJECT_VERSION_MAJOR}`) |
+| `bin/cusExplode.so` | the plug-in module, the file a host loads; `bin/libcusExplode.so.${PROJECT_VERSION_MAJOR}` (its soname) and `bin/libcusExplode.so` (for `-lcusExplode`) are links to it, for a program linked against it |
 | `bin/libgvsh.so`, `libgvModel.so`, `libgvKernel.so`, `libgvMemLeak.so`, `libgvWorld.so`, `librefCallLog.so`, `librefRender.so` | the reference host: the five engine modules, their call log and software renderer |
 | `bin/explode-studio`, `share/explode-studio/web/` | a local web server to tune an effect live in the browser on the module: `bin/explode-studio --workspace examples fireball.txt`, then open the URL it prints (`docs/studio.md`). It needs the system's cpp-httplib 0.11 |
 | `bin/explode-preview` | renders an effect file into a contact sheet and an animated GIF: `bin/explode-preview examples/fireball.txt`; `--help` lists its options. It needs the system's libpng 1.6, giflib 5 and tinyobjloader 2.0 (Debian's `libpng16-16`, `libgif7` and `libtinyobjloader2rc10`) |

@@ -55,7 +55,9 @@ endif()
 # kiv_version_plugin(TARGET DESCRIPTION): the plug-in module TARGET carries
 # the version: on Windows as a version resource (file and product version,
 # DESCRIPTION) and the image version, elsewhere as the soname
-# cusExplode.so.<major>. The file keeps its plain name, the one hosts load it by.
+# lib<TARGET>.so.<major>. The file keeps its plain name, the one hosts load
+# it by; beside it a link of the soname's name leads to it, for a program
+# linked against the module (docs/integration.md, "Linux names").
 function(kiv_version_plugin target description)
   # The image version of the PE header, major.minor; no effect on a module elsewhere.
   set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
@@ -67,7 +69,11 @@ function(kiv_version_plugin target description)
     configure_file(${PROJECT_SOURCE_DIR}/packaging/version.rc.in ${resource} @ONLY)
     target_sources(${target} PRIVATE ${resource})
   else()
-    target_link_options(${target} PRIVATE
-      LINKER:-soname,${target}${CMAKE_SHARED_MODULE_SUFFIX}.${PROJECT_VERSION_MAJOR})
+    set(soname lib${target}.so.${PROJECT_VERSION_MAJOR})
+    target_link_options(${target} PRIVATE LINKER:-soname,${soname})
+    get_target_property(folder ${target} LIBRARY_OUTPUT_DIRECTORY)
+    file(MAKE_DIRECTORY ${folder})
+    file(CREATE_LINK ${target}${CMAKE_SHARED_MODULE_SUFFIX} ${folder}/${soname} SYMBOLIC)
+    set_property(TARGET ${target} PROPERTY KIV_SONAME ${soname})
   endif()
 endfunction()

@@ -103,8 +103,26 @@ case $flavour in
         exports=$(nm -D --defined-only "$root/bin/cusExplode.so" | awk '{print $3}')
         [ "$exports" = CreateObjClass ] || fail "cusExplode.so exports: $(echo $exports)"
         soname=$(readelf -d "$root/bin/cusExplode.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
-        [ "$soname" = "cusExplode.so.${version%%.*}" ] || fail "soname '$soname'"
+        [ "$soname" = "libcusExplode.so.${version%%.*}" ] || fail "soname '$soname'"
+        # The soname's file and the linker's name are links to the module.
+        for link in "bin/$soname" bin/libcusExplode.so; do
+            [ -L "$root/$link" ] && [ "$(realpath "$root/$link")" = "$root/bin/cusExplode.so" ] ||
+                fail "$link is no link to bin/cusExplode.so"
+        done
         "${compile[@]}" -fsyntax-only "$work/integration.cpp" || fail "the headers do not compile"
+        # A host linked against the module and a reference host library as
+        # the guide says, in bin/ with the rpath $ORIGIN, runs with nothing on
+        # the loader's path.
+        # shellcheck disable=SC2016 # the loader's $ORIGIN, not a shell variable
+        "${compile[@]}" "${linking[@]}" "$source/tests/package/LinkedHost.cpp" -L "$root/bin" \
+            -lcusExplode -lgvKernel -ldl -Wl,-rpath,'$ORIGIN' \
+            -o "$root/bin/linkedHost" || fail "a host does not link with -lcusExplode"
+        if [ -f "$root/bin/linkedHost" ]; then
+            needed=$(readelf -d "$root/bin/linkedHost" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+            grep -qxF "$soname" <<<"$needed" || fail "the linked host needs $(echo $needed)"
+            (cd "$work" && env -u LD_LIBRARY_PATH "$root/bin/linkedHost" "$root/bin/cusExplode.so") ||
+                fail "the linked host does not run"
+        fi
 
         tool=$root/bin/explode-preview
         said=$("$tool" --version 2>&1)
