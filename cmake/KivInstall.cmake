@@ -135,6 +135,53 @@ if(WIN32)
     DESTINATION lib)
 endif()
 
+# For a host's build: a CMake package (find_package(cusExplode), the target
+# cusExplode::cusExplode) and a pkg-config file, under lib/, finding the
+# package from where they are. The version file takes a request of the same
+# major version, and only from a build of this package's system and C++ ABI
+# (the 32 or 64 bits it checks itself).
+include(CMakePackageConfigHelpers)
+if(KIV_MSVC_ABI)
+  set(KIV_CONFIG_MODULE bin/cusExplode.dll)
+  set(KIV_CONFIG_PROPERTY IMPORTED_IMPLIB)
+  set(KIV_CONFIG_PROPERTY_VALUE "\${_cusExplode_prefix}/lib/cusExplode.lib")
+  set(KIV_CONFIG_LINKS "through lib/cusExplode.lib")
+  set(KIV_CONFIG_LINK_FOLDER lib)
+  set(KIV_CONFIG_SUITS [[MSVC OR CMAKE_CXX_SIMULATE_ID STREQUAL "MSVC" OR CMAKE_C_SIMULATE_ID STREQUAL "MSVC"]])
+elseif(WIN32)
+  set(KIV_CONFIG_MODULE bin/cusExplode.dll)
+  set(KIV_CONFIG_PROPERTY IMPORTED_IMPLIB)
+  set(KIV_CONFIG_PROPERTY_VALUE "\${_cusExplode_prefix}/lib/libcusExplode.dll.a")
+  set(KIV_CONFIG_LINKS "through lib/libcusExplode.dll.a")
+  set(KIV_CONFIG_LINK_FOLDER lib)
+  set(KIV_CONFIG_SUITS MINGW)
+else()
+  get_target_property(KIV_SONAME cusExplode KIV_SONAME)
+  set(KIV_CONFIG_MODULE bin/cusExplode.so)
+  set(KIV_CONFIG_PROPERTY IMPORTED_SONAME)
+  set(KIV_CONFIG_PROPERTY_VALUE ${KIV_SONAME})
+  set(KIV_CONFIG_LINKS "bin/cusExplode.so, soname ${KIV_SONAME}")
+  set(KIV_CONFIG_LINK_FOLDER bin)
+  set(KIV_CONFIG_SUITS [[CMAKE_SYSTEM_NAME STREQUAL "Linux"]])
+endif()
+set(KIV_CONFIG_DIR ${PROJECT_BINARY_DIR}/packaging/cmake)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/cusExplodeConfig.cmake.in
+  ${KIV_CONFIG_DIR}/cusExplodeConfig.cmake @ONLY)
+write_basic_package_version_file(${KIV_CONFIG_DIR}/cusExplodeConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+file(APPEND ${KIV_CONFIG_DIR}/cusExplodeConfigVersion.cmake "
+# The package's system and C++ ABI: ${KIV_PACKAGE_FLAVOUR}.
+if(NOT (${KIV_CONFIG_SUITS}))
+  set(PACKAGE_VERSION \"\${PACKAGE_VERSION} (${KIV_PACKAGE_FLAVOUR})\")
+  set(PACKAGE_VERSION_UNSUITABLE TRUE)
+endif()
+")
+install(FILES ${KIV_CONFIG_DIR}/cusExplodeConfig.cmake ${KIV_CONFIG_DIR}/cusExplodeConfigVersion.cmake
+  DESTINATION lib/cmake/cusExplode)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/cusExplode.pc.in
+  ${PROJECT_BINARY_DIR}/packaging/cusExplode.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/cusExplode.pc DESTINATION lib/pkgconfig)
+
 # kiv_shared_dependencies(OUT TARGET): the project's shared libraries that
 # TARGET links, directly or through static and interface libraries.
 function(kiv_shared_dependencies out target)

@@ -84,9 +84,10 @@ done
 
 # The build's compiler and flags, and its link options for programs
 # (written by cmake/KivPackage.cmake).
-mapfile -t compile < <(grep . "$build/packaging/compile-command.txt")
+mapfile -t compiler < <(grep . "$build/packaging/compile-command.txt")
 mapfile -t linking < <(grep . "$build/packaging/link-options.txt")
-compile+=(-std=c++17 -Wall -Wextra -Werror -I "$root/include")
+compiler+=(-std=c++17 -Wall -Wextra -Werror)
+compile=("${compiler[@]}" -I "$root/include")
 
 dll_exports() {
     # lld-link's table starts with an unnamed, empty slot 0.
@@ -97,6 +98,17 @@ def_exports() {
 }
 # winpath PATH: the path as a program under wine names it (drive Z: is /).
 winpath() { printf 'Z:%s' "$(printf %s "$1" | tr / '\\')"; }
+
+# consumer NAME CMAKE-OPTION...: the consumer project (tests/package/consumer)
+# configured with the options and built in its own folder; it finds the
+# package with find_package(cusExplode) and copies the module to plugins/.
+consumer() {
+    local dir=$work/consumer-$1
+    shift
+    cmake -S "$source/tests/package/consumer" -B "$dir" "$@" >"$dir.log" 2>&1 &&
+        cmake --build "$dir" >>"$dir.log" 2>&1 ||
+        { sed 's/^/    /' "$dir.log"; return 1; }
+}
 
 case $flavour in
     linux-*)
@@ -111,17 +123,27 @@ case $flavour in
         done
         "${compile[@]}" -fsyntax-only "$work/integration.cpp" || fail "the headers do not compile"
         # A host linked against the module and a reference host library as
-        # the guide says, in bin/ with the rpath $ORIGIN, runs with nothing on
-        # the loader's path.
+        # the guide says, with the flags of the pkg-config file, in bin/ with
+        # the rpath $ORIGIN, runs with nothing on the loader's path.
+        read -ra pc < <(PKG_CONFIG_PATH=$root/lib/pkgconfig pkg-config --cflags --libs cusExplode)
         # shellcheck disable=SC2016 # the loader's $ORIGIN, not a shell variable
-        "${compile[@]}" "${linking[@]}" "$source/tests/package/LinkedHost.cpp" -L "$root/bin" \
-            -lcusExplode -lgvKernel -ldl -Wl,-rpath,'$ORIGIN' \
-            -o "$root/bin/linkedHost" || fail "a host does not link with -lcusExplode"
+        "${compiler[@]}" "${linking[@]}" "$source/tests/package/LinkedHost.cpp" "${pc[@]}" \
+            -lgvKernel -ldl -Wl,-rpath,'$ORIGIN' -o "$root/bin/linkedHost" ||
+            fail "a host does not compile and link with pkg-config's $(echo "${pc[@]}")"
         if [ -f "$root/bin/linkedHost" ]; then
             needed=$(readelf -d "$root/bin/linkedHost" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
             grep -qxF "$soname" <<<"$needed" || fail "the linked host needs $(echo $needed)"
             (cd "$work" && env -u LD_LIBRARY_PATH "$root/bin/linkedHost" "$root/bin/cusExplode.so") ||
                 fail "the linked host does not run"
+        fi
+        # A CMake project that finds the package links and runs it.
+        if consumer native -DCMAKE_PREFIX_PATH="$root"; then
+            env -u LD_LIBRARY_PATH "$work/consumer-native/consumer" >/dev/null ||
+                fail "the CMake consumer does not run"
+            cmp -s "$work/consumer-native/plugins/cusExplode.so" "$root/bin/cusExplode.so" ||
+                fail "the CMake target's file is not the module"
+        else
+            fail "find_package(cusExplode) or its link failed"
         fi
 
         tool=$root/bin/explode-preview
@@ -135,6 +157,10 @@ case $flavour in
         dll=$root/bin/cusExplode.dll
         [ "$(dll_exports "$dll")" = "$(def_exports "$root/lib/cusExplode.def")" ] ||
             fail "cusExplode.dll exports $(dll_exports "$dll" | xargs), its .def $(def_exports "$root/lib/cusExplode.def" | xargs)"
+        # The version resource's strings (UTF-16) name the package's version.
+        hex() { od -An -v -tx1 | tr -d ' \n'; }
+        hex <"$dll" | grep -qF "$(printf %s "$version" | iconv -f UTF-8 -t UTF-16LE | hex)" ||
+            fail "the DLL's version resource does not say $version"
         # A host that links the DLL: built against the import library, and run
         # with the package's DLL and this build's host modules on the path.
         if [ "$flavour" = windows-x86-msvc ]; then
@@ -153,6 +179,26 @@ case $flavour in
         if [ -f "$work/linked.exe" ]; then
             (cd "$work" && WINEPATH="$(winpath "$root/bin");$(winpath "$build/bin")" \
                 "$build/wine-run" "$work/linked.exe") || fail "the linked host does not run"
+        fi
+        # A CMake project that finds the package, built with the mingw-w64
+        # toolchain, links and runs it; the Microsoft ABI's package refuses it.
+        if [ "$flavour" = windows-x86-gnu ]; then
+            if consumer mingw -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-i686.cmake" \
+                -DcusExplode_DIR="$root/lib/cmake/cusExplode"; then
+                (cd "$work" && WINEPATH="$(winpath "$root/bin");$(winpath "$build/bin")" \
+                    "$build/wine-run" "$work/consumer-mingw/consumer.exe" >/dev/null) ||
+                    fail "the CMake consumer does not run"
+                cmp -s "$work/consumer-mingw/plugins/cusExplode.dll" "$dll" ||
+                    fail "the CMake target's file is not the DLL"
+            else
+                fail "find_package(cusExplode) or its link failed"
+            fi
+        else
+            consumer mingw -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-i686.cmake" \
+                -DcusExplode_DIR="$root/lib/cmake/cusExplode" >/dev/null &&
+                fail "a mingw-w64 build takes the Microsoft ABI's CMake package"
+            grep -q "windows-x86-msvc" "$work/consumer-mingw.log" ||
+                fail "find_package does not say why it refuses the package"
         fi
         # The host of the DLL's ABI loads it by its path in the package and
         # drives it through a whole life; the file version is checked there.
