@@ -197,7 +197,7 @@ case $flavour in
             consumer mingw -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-i686.cmake" \
                 -DcusExplode_DIR="$root/lib/cmake/cusExplode" >/dev/null &&
                 fail "a mingw-w64 build takes the Microsoft ABI's CMake package"
-            grep -q "windows-x86-msvc" "$work/consumer-mingw.log" ||
+            grep -qF "${version%%-*} (windows-x86-msvc)" "$work/consumer-mingw.log" ||
                 fail "find_package does not say why it refuses the package"
         fi
         # The host of the DLL's ABI loads it by its path in the package and
