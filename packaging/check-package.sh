@@ -2,7 +2,8 @@
 # The package tests: a package as an integrator meets it. Unpacks ARCHIVE
 # into an empty folder and checks that it holds exactly the files of its
 # contents list (packaging/contents/<flavour>.txt) and no path of the source
-# or build tree it was made from; that the module exports CreateObjClass
+# or build tree it was made from, and so does its symbols archive, which
+# symbolises an address of the stripped module to its source line; that the module exports CreateObjClass
 # alone (on Windows: as its .def says) and carries the version; that the
 # headers compile, and link with the import library, with the build's own
 # compiler; and runs it: the Windows DLL, loaded from the unpacked folder, by
@@ -41,38 +42,54 @@ echo "package $file"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/unpacked"
-case $file in
-    *.zip) unzip -q "$archive" -d "$work/unpacked" ;;
-    *.tar.gz) tar -xzf "$archive" -C "$work/unpacked" ;;
-esac || fail "cannot unpack"
+# unpack ARCHIVE DIR: ARCHIVE into the new folder DIR, which it must fill
+# with the one folder $name.
+unpack() {
+    local tops
+    mkdir "$2"
+    case $1 in
+        *.zip) unzip -q "$1" -d "$2" ;;
+        *.tar.gz) tar -xzf "$1" -C "$2" ;;
+    esac || fail "cannot unpack $(basename "$1")"
+    tops=$(ls -A "$2")
+    [ "$tops" = "$name" ] || fail "$(basename "$1") holds $(echo $tops) instead of one folder $name"
+}
+unpack "$archive" "$work/unpacked"
 root=$work/unpacked/$name
-tops=$(ls -A "$work/unpacked")
-[ "$tops" = "$name" ] || fail "the archive holds $(echo $tops) instead of one folder $name"
 
-# Exactly the listed files: none missing, none besides.
-expected=$source/packaging/contents/$flavour.txt
-if [ -f "$expected" ]; then
+# check_contents TREE LIST: TREE holds exactly the files of LIST, none
+# missing, none besides.
+check_contents() {
+    local tree=$1 expected=$2 missing extra path
+    if [ ! -f "$expected" ]; then
+        fail "no contents list $expected"
+        return
+    fi
     missing=$(LC_ALL=C comm -23 <(grep -v '^#' "$expected" | grep . | LC_ALL=C sort) \
-        <(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort))
+        <(cd "$tree" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort))
     extra=$(LC_ALL=C comm -13 <(grep -v '^#' "$expected" | grep . | LC_ALL=C sort) \
-        <(cd "$root" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort))
+        <(cd "$tree" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort))
     for path in $missing; do fail "missing $path"; done
     for path in $extra; do fail "not in the contents list: $path"; done
-else
-    fail "no contents list $expected"
-fi
+}
 
-# Nothing names the trees it was made from (a source file, a build
-# product, an rpath), as it is or as tools mangle a path into a symbol
-# (slashes as underscores): it would point into a machine the integrator lacks.
-for tree in "$source" "$build"; do
-    for form in "$tree" "$(printf %s "$tree" | tr / _)"; do
-        for path in $(grep -rlaF -- "$form" "$root"); do
-            fail "${path#"$root"/} names $tree"
+# check_names TREE [FILE...]: nothing in TREE but the FILEs named names the
+# trees it was made from (a source file, a build product, an rpath), as it
+# is or as tools mangle a path into a symbol (slashes as underscores): it
+# would point into a machine the integrator lacks.
+check_names() {
+    local tree=$1 form path
+    shift
+    for form in "$source" "$build" "$(printf %s "$source" | tr / _)" "$(printf %s "$build" | tr / _)"; do
+        for path in $(grep -rlaF -- "$form" "$tree"); do
+            case " $* " in *" ${path#"$tree"/} "*) continue ;; esac
+            fail "${path#"$tree"/} names $form"
         done
     done
-done
+}
+
+check_contents "$root" "$source/packaging/contents/$flavour.txt"
+check_names "$root"
 
 # A translation unit that includes every header, as a host or a plug-in
 # does, and asks for the export.
@@ -208,6 +225,58 @@ case $flavour in
         ;;
     *) fail "no checks for the flavour $flavour" ;;
 esac
+
+# The symbols archive beside the package: exactly its listed files, under
+# the package's top folder. The module in the package is stripped: an
+# address inside the effect's spawn function, taken from the link map, has
+# no source line until the symbols are unpacked over the package; then the
+# module's link to them (debug link, PDB name) gives its file and line.
+symbols=${archive%.zip}
+symbols=${symbols%.tar.gz}-symbols.${file#"$name".}
+echo "  and $(basename "$symbols")"
+unpack "$symbols" "$work/symbols"
+check_contents "$work/symbols/$name" "$source/packaging/contents/$flavour-symbols.txt"
+spawn=$source/code/customs/cusExplode/ExplodeSpawn.cpp
+first=$(grep -n '^long kivExplodeClass::CreateCustomDynamic(' "$spawn" | cut -d: -f1)
+last=$(awk -v first="$first" 'NR > first && /^}/ { print NR; exit }' "$spawn")
+case $flavour in
+    windows-x86-msvc)
+        # The PDB keeps the compilers' command lines, which name the build's
+        # folders (docs/integration.md, "Symbols").
+        check_names "$work/symbols/$name" bin/cusExplode.pdb
+        map=bin/cusExplode.map
+        address=$(awk '$2 == "?CreateCustomDynamic@kivExplodeClass@@UAEJQAM@Z" { print "0x" $3 }' \
+            "$work/symbols/$name/$map")
+        symbolise() { llvm-symbolizer --obj="$root/bin/cusExplode.dll" "$1"; }
+        ;;
+    *)
+        check_names "$work/symbols/$name"
+        if [ "$flavour" = windows-x86-gnu ]; then
+            map=bin/cusExplode.dll.map
+            symbolise() { i686-w64-mingw32-addr2line -f -e "$root/bin/cusExplode.dll" "$1"; }
+        else
+            map=bin/cusExplode.so.map
+            symbolise() { addr2line -f -C -e "$root/bin/cusExplode.so" "$1"; }
+        fi
+        address=$(awk '$2 == "kivExplodeClass::CreateCustomDynamic(float*)" { print $1 }' \
+            "$work/symbols/$name/$map")
+        ;;
+esac
+if [ -z "$address" ] || [ -z "$first" ] || [ -z "$last" ]; then
+    fail "no address of kivExplodeClass::CreateCustomDynamic in $map or no lines in $spawn"
+else
+    address=$(printf '0x%x' $((address + 16)))
+    without=$(symbolise "$address" 2>/dev/null | sed -n 2p)
+    case $without in *ExplodeSpawn.cpp:[1-9]*) fail "the package's module has its own lines: $without" ;; esac
+    cp -R "$work/symbols/$name/." "$root/"
+    said=$(symbolise "$address" 2>&1)
+    where=$(sed -n 2p <<<"$said")
+    line=$(sed -n 's|^/cusExplode/code/customs/cusExplode/ExplodeSpawn.cpp:\([0-9]*\).*|\1|p' <<<"$where")
+    if ! grep -q CreateCustomDynamic <<<"$said" || [ -z "$line" ] ||
+        [ "$line" -lt "$first" ] || [ "$line" -gt "$last" ]; then
+        fail "$address symbolises to $(echo $said), not to ExplodeSpawn.cpp:$first-$last"
+    fi
+fi
 
 if [ "$failures" -eq 0 ]; then
     echo "  ok"
