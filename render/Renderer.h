@@ -64,7 +64,6 @@ public:
     // blended colour is packed as it is, which over an opaque background is
     // the picture.
     void SetStraightAlpha(bool straight) { straightAlpha_ = straight; }
-    bool StraightAlpha() const { return straightAlpha_; }
     // Lines drawn in every picture until replaced: after the models and
     // depth-tested against them, under the sprites; none by default.
     void SetSceneLines(const std::vector<SceneLine>& lines) { sceneLines_ = lines; }

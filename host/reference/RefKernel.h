@@ -15,8 +15,6 @@ namespace ref {
 // Everything printed through kivConsole_Print since the last clear.
 REFKERNEL_API const std::string& ConsoleText();
 REFKERNEL_API void ConsoleClear();
-// Also copy console output to stdout (off by default).
-REFKERNEL_API void ConsoleEcho(bool enabled);
 
 // Seeded pseudo-random source with values 0..32767 (same seed, same values).
 REFKERNEL_API void RandomSeed(uint32_t seed);
@@ -32,7 +30,6 @@ REFKERNEL_API void TimerSetFrameTime(uint32_t milliseconds);
 // Frame lengths for the next frames, one per TimerBeginFrame; afterwards
 // the last set frame time stays.
 REFKERNEL_API void TimerScript(const std::vector<uint32_t>& milliseconds);
-REFKERNEL_API uint32_t TimerFrameTime();
 // Starts a frame: takes the next scripted length and adds the frame length to
 // the host clock. The world calls it at the start of each frame.
 REFKERNEL_API void TimerBeginFrame();

@@ -24,7 +24,6 @@ struct ModelDraw {
 };
 
 REFMODEL_API int ModelLiveCount();
-REFMODEL_API uint64_t ModelLoadedCount();
 REFMODEL_API uint64_t ModelDestroyedCount();
 REFMODEL_API std::string ModelName(kivQModelHandle model);
 // The folder that relative model file names are looked for in first, as an
@@ -49,7 +48,6 @@ REFMODEL_API void ModelSetBox(const std::string& name, const float low[3], const
 // "missing" never load, nor do ".obj" files that cannot be read.
 REFMODEL_API void ModelFailLoading(bool fail);
 REFMODEL_API bool ModelAnimationEnabled(kivQModelHandle model);
-REFMODEL_API float ModelAnimationPosition(kivQModelHandle model);
 REFMODEL_API const std::vector<ModelDraw>& ModelDraws();
 REFMODEL_API void ModelDrawsClear();
 // Misuse seen: an unknown model destroyed or drawn, a missing argument.

@@ -15,7 +15,7 @@ namespace {
 
 const uint64_t HOST_CLOCK_LOOP = 1000;  // ms; shaders on the host clock loop once a second
 
-render::Renderer& Host() {
+render::Renderer& HostRenderer() {
     static render::Renderer renderer;
     return renderer;
 }
@@ -30,67 +30,67 @@ float ResolveShaderTime(float time) {
 }  // namespace
 
 void RenderSetCamera(const Camera& camera) {
-    Host().SetCamera(camera);
+    HostRenderer().SetCamera(camera);
 }
 
 const Camera& RenderCamera() {
-    return Host().GetCamera();
+    return HostRenderer().GetCamera();
 }
 
 void RenderSetTarget(int width, int height) {
-    Host().SetTarget(width, height);
+    HostRenderer().SetTarget(width, height);
 }
 
 int RenderWidth() {
-    return Host().Width();
+    return HostRenderer().Width();
 }
 
 int RenderHeight() {
-    return Host().Height();
+    return HostRenderer().Height();
 }
 
 void RenderSetBackground(uint32_t argb) {
-    Host().SetBackground(argb);
+    HostRenderer().SetBackground(argb);
 }
 
 void RenderSetBackgroundPicture(int width, int height, const std::vector<uint32_t>& argb) {
-    Host().SetBackgroundPicture(width, height, argb);
+    HostRenderer().SetBackgroundPicture(width, height, argb);
 }
 
 void RenderSetStraightAlpha(bool straight) {
-    Host().SetStraightAlpha(straight);
+    HostRenderer().SetStraightAlpha(straight);
 }
 
 void RenderSetThreads(int count) {
-    Host().SetThreads(count);
+    HostRenderer().SetThreads(count);
 }
 
 int RenderThreads() {
-    return Host().Threads();
+    return HostRenderer().Threads();
 }
 
 void RenderSetSceneLines(const std::vector<SceneLine>& lines) {
-    Host().SetSceneLines(lines);
+    HostRenderer().SetSceneLines(lines);
 }
 
 void RenderBeginFrame() {
-    Host().BeginFrame();
+    HostRenderer().BeginFrame();
 }
 
 void RenderEndFrame() {
-    Host().EndFrame();
+    HostRenderer().EndFrame();
 }
 
 const std::vector<uint32_t>& RenderPixels() {
-    return Host().Pixels();
+    return HostRenderer().Pixels();
 }
 
 bool RenderProject(const float world[3], float* x, float* y, float* depth) {
-    return Host().Project(world, x, y, depth);
+    return HostRenderer().Project(world, x, y, depth);
 }
 
 float RenderPixelsPerUnit(float depth) {
-    return Host().PixelsPerUnit(depth);
+    return HostRenderer().PixelsPerUnit(depth);
 }
 
 std::vector<std::string> RenderShaderNames() {
@@ -102,16 +102,16 @@ std::vector<std::string> RenderModelNames() {
 }
 
 void RenderReset() {
-    Host().Reset();
+    HostRenderer().Reset();
 }
 
 bool RenderDrawing() {
-    return Host().Drawing();
+    return HostRenderer().Drawing();
 }
 
 void RenderQueueSprite(const char* shaderName, const float position[3], float size, uint32_t color,
                        float rotation, float shaderTime) noexcept {
-    render::Renderer& renderer = Host();
+    render::Renderer& renderer = HostRenderer();
     if (renderer.Drawing()) {
         renderer.QueueSprite(render::ShaderKindFromName(shaderName), position, size, color,
                              rotation, ResolveShaderTime(shaderTime));
@@ -157,7 +157,7 @@ void RenderDrawModel(const RenderModel* model, float animationPosition, const fl
     const render::Rgba tint = shaderName == nullptr
                                   ? render::UNSHADED_TINT
                                   : render::ShaderTint(render::ShaderKindFromName(shaderName));
-    Host().DrawModel(*model, animationPosition, matrix, tint);
+    HostRenderer().DrawModel(*model, animationPosition, matrix, tint);
 }
 
 }  // namespace ref

@@ -25,7 +25,6 @@ struct SpriteDraw {
 };
 
 REFSHADER_API int ShaderLiveCount();
-REFSHADER_API uint64_t ShaderCreatedCount();
 REFSHADER_API uint64_t ShaderDestroyedCount();
 // Name and type a live shader was made with; empty / -1 for an unknown handle.
 REFSHADER_API std::string ShaderName(kivQShaderHandle shader);

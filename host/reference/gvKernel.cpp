@@ -17,7 +17,6 @@ const uint32_t DEFAULT_SEED = 1;
 
 struct KernelState {
     std::string console;
-    bool echo = false;
 
     uint32_t randomState = DEFAULT_SEED;
     std::deque<uint32_t> randomScript;
@@ -73,10 +72,6 @@ long kivConsole_Print(const char* format, ...) {
         ref::CallLogAdd({"kivConsole_Print", {ref::FormatText(text.c_str())}});
     }
     state.console += text;
-    if (state.echo) {
-        fputs(text.c_str(), stdout);
-        fflush(stdout);
-    }
     return static_cast<long>(text.size());
 }
 
@@ -106,10 +101,6 @@ void ConsoleClear() {
     state.console.clear();
 }
 
-void ConsoleEcho(bool enabled) {
-    state.echo = enabled;
-}
-
 void RandomSeed(uint32_t seed) {
     state.randomState = seed;
     state.randomIsConstant = false;
@@ -135,10 +126,6 @@ void TimerSetFrameTime(uint32_t milliseconds) {
 
 void TimerScript(const std::vector<uint32_t>& milliseconds) {
     state.frameScript.assign(milliseconds.begin(), milliseconds.end());
-}
-
-uint32_t TimerFrameTime() {
-    return state.frameTime;
 }
 
 void TimerBeginFrame() {

@@ -37,7 +37,6 @@ const Box DEFAULT_BOX = {{-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}};
 
 struct ModelState {
     std::unordered_set<kivQModelObject*> live;
-    uint64_t loaded = 0;
     uint64_t destroyed = 0;
     bool failLoading = false;
     std::map<std::string, Box> boxes;
@@ -108,7 +107,6 @@ long kivQModel_LoadModel(const char* name, kivQModelHandle* handle, int flags, i
         return -1;  // the path's text; nothing is made yet
     }
     state.live.insert(model);
-    ++state.loaded;
     ref::HandleNumberAssign(KIND, model);
     *handle = model;
     return 0;
@@ -222,10 +220,6 @@ int ModelLiveCount() {
     return static_cast<int>(state.live.size());
 }
 
-uint64_t ModelLoadedCount() {
-    return state.loaded;
-}
-
 uint64_t ModelDestroyedCount() {
     return state.destroyed;
 }
@@ -287,10 +281,6 @@ void ModelFailLoading(bool fail) {
 
 bool ModelAnimationEnabled(kivQModelHandle model) {
     return IsLive(model) && model->animationEnabled;
-}
-
-float ModelAnimationPosition(kivQModelHandle model) {
-    return IsLive(model) ? model->animationPosition : 0.0f;
 }
 
 const std::vector<ModelDraw>& ModelDraws() {

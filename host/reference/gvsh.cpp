@@ -28,7 +28,6 @@ const Matrix IDENTITY = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 struct ShaderState {
     std::unordered_set<kivQShaderObject*> live;
-    uint64_t created = 0;
     uint64_t destroyed = 0;
     bool failCreation = false;
     float time = HOST_CLOCK;
@@ -69,7 +68,6 @@ long kivQShader_CreateShader(const char* name, int reserved, DEFAULT_TYPE type,
         return -1;
     }
     state.live.insert(shader);
-    ++state.created;
     ref::HandleNumberAssign(KIND, shader);
     *handle = shader;
     return 0;
@@ -172,10 +170,6 @@ namespace ref {
 
 int ShaderLiveCount() {
     return static_cast<int>(state.live.size());
-}
-
-uint64_t ShaderCreatedCount() {
-    return state.created;
 }
 
 uint64_t ShaderDestroyedCount() {

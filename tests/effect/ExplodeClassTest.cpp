@@ -13,7 +13,7 @@
 #include "tests/support/FaultPlatform.h"
 #include "tests/support/HostFixture.h"
 #include "tests/support/LineEnd.h"
-#include "tests/support/PluginLoader.h"
+#include "tools/hostkit/PluginModule.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ class ExplodeClass : public test::HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        ASSERT_TRUE(plugin_.Loaded()) << plugin_.Error();
+        std::string error;
+        ASSERT_TRUE(plugin_.Open(KIV_PLUGIN_PATH, &error)) << error;
         objClass_ = plugin_.CreateObjClass();
         ASSERT_NE(objClass_, nullptr);
     }
@@ -39,7 +40,7 @@ protected:
 
     kivExplodeClass* Explode() { return static_cast<kivExplodeClass*>(objClass_); }
 
-    test::PluginModule plugin_;
+    hostkit::PluginModule plugin_;
     kivObjClass* objClass_ = nullptr;
 };
 

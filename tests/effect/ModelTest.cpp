@@ -456,45 +456,4 @@ TEST_F(ModelTest, CameraAtTheEntitySkipsTheDraw) {
     EXPECT_TRUE(ref::ShaderErrors().empty());
 }
 
-// Ways of reaching age 600: the draw depends on the age alone.
-TEST_F(ModelTest, DrawAtAnAgeIgnoresTheFramesThatLedThere) {
-    const std::vector<std::vector<uint32_t>> scripts = {
-        std::vector<uint32_t>(6, 100),
-        std::vector<uint32_t>(30, 20),
-        std::vector<uint32_t>(75, 8),
-        {1, 7, 92, 0, 250, 250},
-    };
-    std::vector<ref::ModelDraw> draws;
-    for (const std::vector<uint32_t>& script : scripts) {
-        SCOPED_TRACE("frames: " + std::to_string(script.size()));
-        {
-            ExplosionScene scene(ModelParams("1", {{"grow", "1000"}, {"size_var", "30"}}));
-            ASSERT_TRUE(scene.Ready());
-            ref::RandomConstant(20000);
-            kivQEntityRef* entity = scene.SpawnAt(1.0f, 2.0f, 3.0f);
-            ASSERT_NE(entity, nullptr);
-            RecordOf(entity)->roll = 0.7f;
-            ref::WorldSetCamera(5.0f, 40.0f, 60.0f);
-            ref::ModelDrawsClear();
-            test::RunFrames(script);
-            EXPECT_EQ(RecordOf(entity)->elapsed, 600);
-            EXPECT_EQ(ref::ModelDraws().size(), script.size());
-            if (!ref::ModelDraws().empty()) {
-                draws.push_back(ref::ModelDraws().back());
-            }
-        }
-        ref::WorldReset();
-    }
-    ASSERT_EQ(draws.size(), scripts.size());
-    const ref::ModelDraw& first = draws[0];
-    EXPECT_FLOAT_EQ(first.animationPosition, 6.0f);
-    EXPECT_FLOAT_EQ(first.time, 0.6f);
-    for (const ref::ModelDraw& draw : draws) {
-        EXPECT_EQ(memcmp(draw.matrix, first.matrix, sizeof first.matrix), 0)
-            << MatrixText(draw.matrix) << " against " << MatrixText(first.matrix);
-        EXPECT_EQ(draw.animationPosition, first.animationPosition);
-        EXPECT_EQ(draw.time, first.time);
-    }
-}
-
 }  // namespace

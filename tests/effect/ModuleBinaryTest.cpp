@@ -7,7 +7,8 @@
 #include "code/_INCLUDE/kivQObjClass.h"
 #include "host/reference/RefHost.h"
 #include "tests/support/HostFixture.h"
-#include "tests/support/PluginLoader.h"
+#include "tests/support/ModuleTables.h"
+#include "tools/hostkit/PluginModule.h"
 
 namespace {
 
@@ -42,8 +43,9 @@ TEST(ModuleBinary, NeedsTheHostModulesAndTheCLibraryOnly) {
 class ModuleLoading : public test::HostTest {};
 
 TEST_F(ModuleLoading, LoadsAndCreatesItsClass) {
-    test::PluginModule plugin;
-    ASSERT_TRUE(plugin.Loaded()) << plugin.Error();
+    hostkit::PluginModule plugin;
+    std::string error;
+    ASSERT_TRUE(plugin.Open(KIV_PLUGIN_PATH, &error)) << error;
     kivObjClass* objClass = plugin.CreateObjClass();
     ASSERT_NE(objClass, nullptr);
     delete objClass;
@@ -53,8 +55,9 @@ TEST_F(ModuleLoading, LoadsAndCreatesItsClass) {
 // CreateCustomDynamicEvent, reached across the library boundary, which
 // hands the event back to the effect's own CreateCustomDynamic.
 TEST_F(ModuleLoading, DynamicEventRunsTheWorldsBodyFromTheModulesTable) {
-    test::PluginModule plugin;
-    ASSERT_TRUE(plugin.Loaded()) << plugin.Error();
+    hostkit::PluginModule plugin;
+    std::string error;
+    ASSERT_TRUE(plugin.Open(KIV_PLUGIN_PATH, &error)) << error;
     kivObjClass* objClass = plugin.CreateObjClass();
     ASSERT_NE(objClass, nullptr);
     objClass->Create();

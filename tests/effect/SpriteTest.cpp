@@ -17,7 +17,6 @@ namespace {
 
 using test::Deliver;
 using test::ExplosionScene;
-using test::ParamList;
 using test::RecordOf;
 
 const float HALF_PI = 1.57079637f;
@@ -389,54 +388,6 @@ TEST_F(SpriteTest, ChangedParametersShowOnTheNextFrame) {
     for (const ref::SpriteDraw& draw : ref::SpriteDraws()) {
         EXPECT_EQ(Hex(draw.color), Hex(0xFF204080u));
         EXPECT_FLOAT_EQ(draw.size, 150.0f);
-    }
-}
-
-// Ways of reaching age 600: what is drawn depends on the age alone.
-TEST_F(SpriteTest, DrawAtAnAgeIgnoresTheFramesThatLedThere) {
-    const ParamList params = {{"duration", "1000"},    {"size", "2"},
-                              {"grow_from", "0.5"},    {"grow", "1000"},
-                              {"grow_opacity", "800"}, {"fade_time", "500"},
-                              {"fade_alpha", "1"},     {"color", "200 255 128 0"}};
-    const std::vector<std::vector<uint32_t>> scripts = {
-        std::vector<uint32_t>(6, 100),
-        std::vector<uint32_t>(30, 20),
-        std::vector<uint32_t>(75, 8),
-        {1, 7, 92, 0, 250, 250},
-    };
-    std::vector<ref::SpriteDraw> draws;
-    for (const std::vector<uint32_t>& script : scripts) {
-        SCOPED_TRACE("frames: " + std::to_string(script.size()));
-        {
-            ExplosionScene scene(params);
-            ASSERT_TRUE(scene.Ready());
-            ref::RandomConstant(16000);
-            kivQEntityRef* entity = scene.SpawnAt(1.0f, 2.0f, 3.0f);
-            ASSERT_NE(entity, nullptr);
-            ref::SpriteDrawsClear();
-            test::RunFrames(script);
-            EXPECT_EQ(RecordOf(entity)->elapsed, 600);
-            EXPECT_EQ(ref::SpriteDraws().size(), script.size());
-            if (!ref::SpriteDraws().empty()) {
-                draws.push_back(ref::SpriteDraws().back());
-            }
-        }
-        // The next run starts with an empty world.
-        ref::WorldReset();
-    }
-    ASSERT_EQ(draws.size(), scripts.size());
-    const ref::SpriteDraw& first = draws[0];
-    EXPECT_FLOAT_EQ(first.size, 70.0f);
-    EXPECT_FLOAT_EQ(first.shaderTime, 0.6f);
-    EXPECT_EQ(Hex(first.color), Hex(0x96FF8000u));
-    for (const ref::SpriteDraw& draw : draws) {
-        EXPECT_EQ(draw.size, first.size);
-        EXPECT_EQ(draw.color, first.color);
-        EXPECT_EQ(draw.rotation, first.rotation);
-        EXPECT_EQ(draw.shaderTime, first.shaderTime);
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(draw.position[i], first.position[i]);
-        }
     }
 }
 

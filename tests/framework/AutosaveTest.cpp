@@ -21,67 +21,41 @@ using AutosaveFailure = test::FileTest;
 
 const char HEADER[] = "// *** Module autosave ***";
 
-// The explosion class's settings at their defaults, registered in its order.
-struct ExplosionSettings : kivModuleClass {
-    char model[256] = "";
-    char shader[256] = "white";
-    int32_t duration = 0;
-    int32_t sprite = 0;
-    int32_t rotate = 1;
-    float size = 1.0f;
-    float grow_from = 0.25f;
-    int32_t size_var = 0;
-    int32_t grow = 0;
-    int32_t grow_opacity = 0;
-    uint32_t color = 0xFFFFFFFFu;
-    int32_t fade_time = 0;
-    int32_t fade_alpha = 0;
-    float height = 0.0f;
-    int32_t animated = 1;
+// A class of the framework's own with a record of each kind, registered
+// out of name order: Create sorts them by name, whatever their case.
+struct LampSettings : kivModuleClass {
+    char label[256] = "porch";
+    char note[256] = "";
+    int32_t count = 3;
+    float brightness = 0.75f;
+    uint32_t color = 0xFF102030u;
+    float offset[3] = {1.0f, 2.5f, -3.0f};
 
-    ExplosionSettings() {
-        AddParam(new kivParam("model", model, -1));
-        AddParam(new kivParam("shader", shader, -1));
-        AddParam(new kivParam("duration", &duration, -1));
-        AddParam(new kivParam("sprite", &sprite, -1));
-        AddParam(new kivParam("rotate", &rotate, -1));
-        AddParam(new kivParam("size", &size, -1));
-        AddParam(new kivParam("grow_from", &grow_from, -1));
-        AddParam(new kivParam("grow", &grow, -1));
-        AddParam(new kivParam("grow_opacity", &grow_opacity, -1));
-        AddParam(new kivParam("size_var", &size_var, -1));
+    LampSettings() {
+        AddParam(new kivParam("label", label, -1));
+        AddParam(new kivParam("Note", note, -1));
+        AddParam(new kivParam("count", &count, -1));
+        AddParam(new kivParam("offset", PARAM_FLOAT3, offset, -1));
+        AddParam(new kivParam("Brightness", &brightness, -1));
         AddParam(new kivParam("color", PARAM_COLOR, &color, -1));
-        AddParam(new kivParam("fade_time", &fade_time, -1));
-        AddParam(new kivParam("fade_alpha", &fade_alpha, -1));
-        AddParam(new kivParam("height", &height, -1));
-        AddParam(new kivParam("animated", &animated, -1));
     }
 };
 
-TEST_F(Autosave, ExplosionDefaultsAfterCreate) {
-    const std::string target = PathOf("explosion.txt");
-    ExplosionSettings module;
-    module.Setup("explosion", target.c_str(), "cusExplode", nullptr);
+TEST_F(Autosave, RecordsInNameOrderAfterCreate) {
+    const std::string target = PathOf("lamp.txt");
+    LampSettings module;
+    module.Setup("lamp", target.c_str(), "lamps", nullptr);
     module.Create();
     EXPECT_EQ(module.Save(nullptr), 1);
     EXPECT_EQ(ReadBytes(target), TextLines("// *** Module autosave ***\n"
-                                           "module = cusExplode\n"
-                                           "animated = 1\n"
-                                           "color = 255 255 255 255\n"
-                                           "duration = 0\n"
-                                           "fade_alpha = 0\n"
-                                           "fade_time = 0\n"
-                                           "grow = 0\n"
-                                           "grow_from = 0.25000\n"
-                                           "grow_opacity = 0\n"
-                                           "height = 0.00000\n"
-                                           "//model = \n"
-                                           "rotate = 1\n"
-                                           "shader = white\n"
-                                           "size = 1.00000\n"
-                                           "size_var = 0\n"
-                                           "sprite = 0"));
-    EXPECT_EQ(FolderContents(), (std::set<std::string>{"explosion.txt"}))
+                                           "module = lamps\n"
+                                           "Brightness = 0.75000\n"
+                                           "color = 255 16 32 48\n"
+                                           "count = 3\n"
+                                           "label = porch\n"
+                                           "//Note = \n"
+                                           "offset = 1.00 2.50 -3.00"));
+    EXPECT_EQ(FolderContents(), (std::set<std::string>{"lamp.txt"}))
         << "no temporary left beside the target";
 }
 

@@ -17,7 +17,7 @@
 #include "kivVersion.h"
 #include "tests/support/ExplodeHost.h"
 #include "tests/support/HostFixture.h"
-#include "tests/support/PluginLoader.h"
+#include "tools/hostkit/PluginModule.h"
 #include "tests/support/VersionResource.h"
 
 namespace {
@@ -39,11 +39,16 @@ std::string FullPath(const std::string& path) {
 
 class PackagedModule : public test::HostTest {
 protected:
-    test::PluginModule plugin_{modulePath};
+    void SetUp() override {
+        HostTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(plugin_.Open(modulePath, &error)) << error;
+    }
+
+    hostkit::PluginModule plugin_;
 };
 
 TEST_F(PackagedModule, IsTheFileAskedForWithTheProjectVersion) {
-    ASSERT_TRUE(plugin_.Loaded()) << plugin_.Error();
     HMODULE module = GetModuleHandleA(FullPath(modulePath).c_str());
     ASSERT_NE(module, nullptr);
     char loaded[MAX_PATH];
@@ -58,7 +63,6 @@ TEST_F(PackagedModule, IsTheFileAskedForWithTheProjectVersion) {
 }
 
 TEST_F(PackagedModule, LivesAWholeLife) {
-    ASSERT_TRUE(plugin_.Loaded()) << plugin_.Error();
     kivObjClass* explode = plugin_.CreateObjClass();
     ASSERT_NE(explode, nullptr);
     EXPECT_EQ(explode->Identify("custom"), 1);

@@ -36,6 +36,21 @@ TEST_F(StudioTest, InfoListsTheWorkspaceAndThePageIsServed) {
     }
 }
 
+// A second server on a taken port must fail at once: with a shared port the
+// two would take turns at the connections, and pages would lose their sessions.
+TEST_F(StudioTest, ASecondServerOnItsPortFailsAndTheFirstKeepsIt) {
+    StartServer();
+    studio::StudioOptions options = Options();
+    options.port = Port();
+    studio::StudioServer second(options);
+    std::string error;
+    EXPECT_FALSE(second.Bind(&error));
+    EXPECT_EQ(error, "port " + std::to_string(Port()) + " is in use on 127.0.0.1");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Get("/api/info").status, 200);
+    }
+}
+
 TEST_F(StudioTest, ASessionShowsTheModulesParametersAndEndsWhenDeleted) {
     StartServer();
     Answer created = Post("/api/sessions", {{"effect", "smoke.txt"}});

@@ -15,7 +15,7 @@
 #include "code/customs/cusExplode/cusExplode.h"
 #include "host/reference/RefHost.h"
 #include "tests/support/ExplodeHost.h"
-#include "tests/support/PluginLoader.h"
+#include "tools/hostkit/PluginModule.h"
 
 namespace test {
 
@@ -29,8 +29,9 @@ using ParamList = std::vector<std::pair<std::string, std::string>>;
 class ExplosionScene {
 public:
     explicit ExplosionScene(const ParamList& params = {}) {
-        if (!plugin_.Loaded()) {
-            ADD_FAILURE() << "plug-in not loaded: " << plugin_.Error();
+        std::string error;
+        if (!plugin_.Open(KIV_PLUGIN_PATH, &error)) {
+            ADD_FAILURE() << error;
             return;
         }
         objClass_ = plugin_.CreateObjClass();
@@ -86,7 +87,7 @@ public:
     }
 
 private:
-    PluginModule plugin_;
+    hostkit::PluginModule plugin_;
     kivObjClass* objClass_ = nullptr;
 };
 

@@ -123,7 +123,7 @@ void Session::Absorb(Side* side, const json& answer) {
     side->warnings = answer.value("warnings", json::array());
     // Every answer absorbed follows a change of the class or the view.
     side->curves = nullptr;
-    side->curvesVersion = ++curvesVersions_;
+    side->curvesVersion = ++lastCurvesVersion_;
     side->runEndMs = answer.value("runEndMs", 0);
     side->frameMs = answer.value("frameMs", 33);
 }
@@ -150,7 +150,7 @@ std::string Session::EffectAbsolute() const {
 // A model file named by the effect: beside the effect file, else in the
 // workspace's top folder, as the worker (started there) finds it.
 std::string Session::ModelAbsolute() const {
-    std::string model = TextOf(b_, "model");
+    std::string model = TextOf(edited_, "model");
     if (!render::IsObjFileName(model.c_str())) {
         return "";
     }
@@ -205,14 +205,14 @@ bool Session::ReadEffect(const std::string& path, hostkit::EffectFile* effect, F
 
 void Session::MarkSaved() {
     saved_.clear();
-    for (const Param& param : b_.params) {
+    for (const Param& param : edited_.params) {
         saved_.emplace_back(param.name, param.text);
     }
 }
 
 void Session::TakeDefaults() {
     defaults_.clear();
-    for (const Param& param : b_.params) {
+    for (const Param& param : edited_.params) {
         defaults_.push_back(param.text);
     }
 }
@@ -226,8 +226,8 @@ Reply Session::Start(const std::string& effect) {
     }
     effect_ = effect;
     effectStamp_ = stamp;
-    if (!Launch(&b_, &failure) ||
-        !Configure(&b_, {}, effect.empty() ? "starting" : "opening " + effect, &failure)) {
+    if (!Launch(&edited_, &failure) ||
+        !Configure(&edited_, {}, effect.empty() ? "starting" : "opening " + effect, &failure)) {
         return failure;
     }
     MarkSaved();
@@ -259,9 +259,10 @@ void Session::CheckFiles() {
     const std::string model = ModelAbsolute();
     if (!model.empty() && !failed_ && StampOf(model) != modelStamp_) {
         Reply failure;
-        Configure(&b_, FullOverrides(b_), "loading the changed model again", &failure);
-        if (pinned_) {
-            Configure(&a_, FullOverrides(a_), "loading the changed model again", &failure);
+        Configure(&edited_, FullOverrides(edited_), "loading the changed model again", &failure);
+        if (comparing_) {
+            Configure(&pinned_, FullOverrides(pinned_), "loading the changed model again",
+                      &failure);
         }
     }
 }
@@ -269,25 +270,25 @@ void Session::CheckFiles() {
 Reply Session::State() {
     CheckFiles();
     json params = json::array();
-    for (size_t i = 0; i < b_.params.size(); ++i) {
-        const Param& param = b_.params[i];
+    for (size_t i = 0; i < edited_.params.size(); ++i) {
+        const Param& param = edited_.params[i];
         params.push_back(DescribeParam(param.name, param.type, param.text,
                                        i < defaults_.size() ? defaults_[i] : param.text,
                                        context_.offers));
     }
     bool dirty = false;
-    for (const Param& param : b_.params) {
+    for (const Param& param : edited_.params) {
         auto saved = std::find_if(saved_.begin(), saved_.end(), [&](const auto& item) {
             return SameName(item.first, param.name);
         });
         dirty = dirty || saved == saved_.end() || saved->second != param.text;
     }
     json differs = json::array();
-    if (pinned_) {
-        for (const Param& param : b_.params) {
-            auto other = std::find_if(a_.params.begin(), a_.params.end(),
+    if (comparing_) {
+        for (const Param& param : edited_.params) {
+            auto other = std::find_if(pinned_.params.begin(), pinned_.params.end(),
                                       [&](const Param& p) { return SameName(p.name, param.name); });
-            if (other == a_.params.end() || other->text != param.text) {
+            if (other == pinned_.params.end() || other->text != param.text) {
                 differs.push_back(param.name);
             }
         }
@@ -300,15 +301,15 @@ Reply Session::State() {
         {"dirty", dirty},
         {"params", params},
         {"view", ViewToJson(view_)},
-        {"warnings", b_.warnings},
-        {"curvesVersion", b_.curvesVersion},
-        {"runEndMs", b_.runEndMs},
-        {"frameMs", b_.frameMs},
+        {"warnings", edited_.warnings},
+        {"curvesVersion", edited_.curvesVersion},
+        {"runEndMs", edited_.runEndMs},
+        {"frameMs", edited_.frameMs},
         {"error", failed_ ? json{{"message", failure_}, {"doing", failedDoing_}} : json(nullptr)},
         {"diskChanged", diskChanged_},
         {"canUndo", !undo_.empty()},
         {"canRedo", !redo_.empty()},
-        {"pinned", pinned_},
+        {"pinned", comparing_},
         {"differs", differs}};
     return reply;
 }
@@ -316,14 +317,15 @@ Reply Session::State() {
 Reply Session::Restart() {
     failed_ = false;
     Reply failure;
-    b_.worker.reset();
-    if (!Launch(&b_, &failure) || !Configure(&b_, FullOverrides(b_), "restarting", &failure)) {
+    edited_.worker.reset();
+    if (!Launch(&edited_, &failure) ||
+        !Configure(&edited_, FullOverrides(edited_), "restarting", &failure)) {
         return failure;
     }
-    if (pinned_) {
-        a_.worker.reset();
-        if (!Launch(&a_, &failure) ||
-            !Configure(&a_, FullOverrides(a_), "restarting side A", &failure)) {
+    if (comparing_) {
+        pinned_.worker.reset();
+        if (!Launch(&pinned_, &failure) ||
+            !Configure(&pinned_, FullOverrides(pinned_), "restarting side A", &failure)) {
             return failure;
         }
     }
@@ -332,12 +334,12 @@ Reply Session::Restart() {
 
 bool Session::WriteParam(const std::string& name, const std::string& text, Reply* failure) {
     json answer;
-    if (!Call(&b_, {{"op", "param"}, {"name", name}, {"text", text}},
+    if (!Call(&edited_, {{"op", "param"}, {"name", name}, {"text", text}},
               "setting " + name + " to " + text, &answer, nullptr, failure)) {
         return false;
     }
-    Absorb(&b_, answer);
-    SetEdit(&b_.edits, name, text);
+    Absorb(&edited_, answer);
+    SetEdit(&edited_.edits, name, text);
     return true;
 }
 
@@ -360,13 +362,13 @@ Reply Session::SetParam(const json& body) {
         return ErrorReply(400, "value: expected the value's text form as a string or a number");
     }
     const std::string asked = body["name"].get<std::string>();
-    auto found = std::find_if(b_.params.begin(), b_.params.end(),
+    auto found = std::find_if(edited_.params.begin(), edited_.params.end(),
                               [&](const Param& p) { return SameName(p.name, asked); });
-    if (found == b_.params.end()) {
+    if (found == edited_.params.end()) {
         return ErrorReply(400, "unknown parameter '" + asked + "'");
     }
     const std::string name = found->name;
-    const std::string before = TextOf(b_, name);
+    const std::string before = TextOf(edited_, name);
     Reply failure;
     if (!WriteParam(name, text, &failure)) {
         return failure;
@@ -427,15 +429,15 @@ Reply Session::SetView(const json& body) {
 bool Session::SendView(const View& view, Reply* failure) {
     json request = {{"op", "view"}, {"view", ViewToJson(view)}};
     json answer;
-    if (!Call(&b_, request, "changing the view", &answer, nullptr, failure)) {
+    if (!Call(&edited_, request, "changing the view", &answer, nullptr, failure)) {
         return false;
     }
-    Absorb(&b_, answer);
-    if (pinned_) {
-        if (!Call(&a_, request, "changing the view of side A", &answer, nullptr, failure)) {
+    Absorb(&edited_, answer);
+    if (comparing_) {
+        if (!Call(&pinned_, request, "changing the view of side A", &answer, nullptr, failure)) {
             return false;
         }
-        Absorb(&a_, answer);
+        Absorb(&pinned_, answer);
     }
     return true;
 }
@@ -460,10 +462,10 @@ bool Session::CheckImage(const std::string& path, FileStamp* stamp, Reply* failu
 }
 
 Reply Session::Frame(int age, char side, bool png) {
-    if (side == 'A' && !pinned_) {
+    if (side == 'A' && !comparing_) {
         return ErrorReply(409, "side A: nothing is pinned");
     }
-    Side* from = side == 'A' ? &a_ : &b_;
+    Side* from = side == 'A' ? &pinned_ : &edited_;
     json answer;
     Reply reply;
     if (!Call(from, {{"op", "frame"}, {"age", age}, {"format", png ? "png" : "rgba"}},
@@ -482,18 +484,19 @@ Reply Session::Frame(int age, char side, bool png) {
 }
 
 Reply Session::Curves() {
-    if (b_.curves.is_null()) {
+    if (edited_.curves.is_null()) {
         json answer;
         Reply failure;
-        if (!Call(&b_, {{"op", "curves"}}, "sampling the curves", &answer, nullptr, &failure)) {
+        if (!Call(&edited_, {{"op", "curves"}}, "sampling the curves", &answer, nullptr,
+                  &failure)) {
             return failure;
         }
         // The worker's version is the one its last state named: the session's
         // lock keeps changes out in between.
-        b_.curves = answer.value("curves", json(nullptr));
+        edited_.curves = answer.value("curves", json(nullptr));
     }
     Reply reply;
-    reply.json = {{"version", b_.curvesVersion}, {"curves", b_.curves}};
+    reply.json = {{"version", edited_.curvesVersion}, {"curves", edited_.curves}};
     return reply;
 }
 
@@ -503,23 +506,23 @@ Reply Session::Pin() {
     if (!Launch(&pinned, &failure)) {
         return failure;
     }
-    const Overrides overrides = FullOverrides(b_);
-    std::swap(pinned, a_);
-    pinned_ = true;
-    if (!Configure(&a_, overrides, "pinning side A", &failure)) {
-        a_ = Side();
-        pinned_ = false;
+    const Overrides overrides = FullOverrides(edited_);
+    std::swap(pinned, pinned_);
+    comparing_ = true;
+    if (!Configure(&pinned_, overrides, "pinning side A", &failure)) {
+        pinned_ = Side();
+        comparing_ = false;
         return failure;
     }
-    a_.edits = overrides;
+    pinned_.edits = overrides;
     return State();
 }
 
 Reply Session::Swap() {
-    if (!pinned_) {
+    if (!comparing_) {
         return ErrorReply(409, "nothing is pinned to swap with");
     }
-    std::swap(a_, b_);
+    std::swap(pinned_, edited_);
     // The edits undone would be the other side's.
     undo_.clear();
     redo_.clear();
@@ -527,11 +530,11 @@ Reply Session::Swap() {
 }
 
 Reply Session::Unpin() {
-    if (!pinned_) {
+    if (!comparing_) {
         return ErrorReply(409, "nothing is pinned");
     }
-    a_ = Side();
-    pinned_ = false;
+    pinned_ = Side();
+    comparing_ = false;
     return State();
 }
 
@@ -548,13 +551,13 @@ Reply Session::Open(const json& body) {
     }
     const std::string previous = effect_;
     effect_ = path;
-    if (!Configure(&b_, {}, "opening " + path, &failure)) {
+    if (!Configure(&edited_, {}, "opening " + path, &failure)) {
         effect_ = previous;
         return failure;
     }
     effectStamp_ = stamp;
     diskChanged_ = false;
-    b_.edits.clear();
+    edited_.edits.clear();
     undo_.clear();
     redo_.clear();
     MarkSaved();
@@ -589,8 +592,8 @@ Reply Session::Save(const json& body) {
     }
     json answer;
     Reply failure;
-    if (!Call(&b_, {{"op", "save"}, {"path", target.absolute}}, "saving " + path, &answer, nullptr,
-              &failure)) {
+    if (!Call(&edited_, {{"op", "save"}, {"path", target.absolute}}, "saving " + path, &answer,
+              nullptr, &failure)) {
         return failure;
     }
     hostkit::EffectFile parsed;
@@ -619,21 +622,21 @@ Reply Session::Reload(const json& body) {
     if (!ReadEffect(effect_, &parsed, &stamp, &failure)) {
         return failure;
     }
-    const Overrides mine = FullOverrides(b_);
-    if (!Configure(&b_, take == "mine" ? mine : Overrides(), "reading " + effect_ + " again",
+    const Overrides mine = FullOverrides(edited_);
+    if (!Configure(&edited_, take == "mine" ? mine : Overrides(), "reading " + effect_ + " again",
                    &failure)) {
         return failure;
     }
     effectStamp_ = stamp;
     diskChanged_ = false;
     if (take == "disk") {
-        b_.edits.clear();
+        edited_.edits.clear();
         undo_.clear();
         redo_.clear();
         MarkSaved();
         return State();
     }
-    b_.edits = mine;
+    edited_.edits = mine;
     // What the file holds now is the saved state the edits differ from.
     for (auto& saved : saved_) {
         for (const hostkit::EffectSetting& setting : parsed.settings) {
@@ -668,11 +671,11 @@ Reply Session::Export(const std::string& kind) {
                     {"kind", kind},
                     {"name", name},
                     {"effectPath", EffectAbsolute()},
-                    {"overrides", OverridesJson(FullOverrides(b_))},
+                    {"overrides", OverridesJson(FullOverrides(edited_))},
                     {"view", ViewToJson(view_)}};
     json answer;
     Reply reply;
-    if (!Call(&b_, request, "exporting the " + kind, &answer, &reply.bytes, &reply)) {
+    if (!Call(&edited_, request, "exporting the " + kind, &answer, &reply.bytes, &reply)) {
         return reply;
     }
     reply.contentType = type[1];

@@ -129,11 +129,11 @@ private:
     FileStamp modelStamp_;
     FileStamp imageStamp_;  // the background image's, when last checked
     bool diskChanged_ = false;
-    Side b_;
-    Side a_;
-    bool pinned_ = false;
-    // Versions are the session's, so that a swap or a new worker moves them on.
-    long long curvesVersions_ = 0;
+    Side edited_;             // B: the settings being edited
+    Side pinned_;             // A: the settings pinned for a comparison
+    bool comparing_ = false;  // pinned_ holds a worker
+    // Curves versions are the session's, so that a swap or a new worker moves them on.
+    long long lastCurvesVersion_ = 0;
     std::vector<Edit> undo_;
     std::vector<Edit> redo_;
     std::vector<std::pair<std::string, std::string>> saved_;  // name, text when last saved or read

@@ -1,6 +1,7 @@
 // Routes, the request checks every route shares, and the session table.
 #include "tools/explode-studio/StudioServer.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -146,6 +147,14 @@ StudioServer::StudioServer(StudioOptions options)
     http_->set_payload_max_length(MAX_BODY_BYTES);
     // Small answers go out at once rather than waiting for an acknowledgement.
     http_->set_tcp_nodelay(true);
+    // The library's default also sets SO_REUSEPORT, which lets a second server
+    // listen on the same port and take every other connection. SO_REUSEADDR
+    // alone only lets a restart bind while old connections linger.
+    http_->set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes),
+                   sizeof(yes));
+    });
     AddRoutes();
 }
 
@@ -164,7 +173,9 @@ bool StudioServer::Bind(std::string* error) {
         port_ = -1;
     }
     if (port_ <= 0) {
-        *error = "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
+        const bool inUse = errno == EADDRINUSE;
+        *error = inUse ? "port " + std::to_string(options_.port) + " is in use on " + options_.host
+                       : "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
         return false;
     }
     return true;

@@ -21,7 +21,6 @@ public:
     bool Open(const std::string& path, std::string* error);
     // Unloads the module. Every object it made must be deleted before.
     void Close();
-    bool IsOpen() const { return library_ != nullptr; }
     const std::string& Path() const { return path_; }
 
     // A new class object from the export, or null.

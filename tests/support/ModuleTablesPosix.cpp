@@ -1,32 +1,11 @@
-// dlopen-based loading of the plug-in, and a reading of its dynamic
-// symbol table and dependencies through binutils.
-#include <dlfcn.h>
+// A module's dynamic symbol table and dependencies, read through binutils.
 #include <stdio.h>
 
 #include <sstream>
 
-#include "tests/support/PluginLoader.h"
+#include "tests/support/ModuleTables.h"
 
 namespace test {
-
-PluginModule::PluginModule(const std::string& path) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) {
-        const char* message = dlerror();
-        error_ = message != nullptr ? message : "dlopen failed";
-    }
-}
-
-PluginModule::~PluginModule() {
-    if (handle_ != nullptr) {
-        dlclose(handle_);
-    }
-}
-
-void* PluginModule::Symbol(const char* name) const {
-    return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
-}
-
 namespace {
 
 std::vector<std::string> CommandLines(const std::string& command) {

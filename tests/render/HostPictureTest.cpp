@@ -246,7 +246,7 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }
 
-class RenderTest : public ::testing::Test {
+class HostPictureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ref::ResetHost();
@@ -273,7 +273,7 @@ struct LensCase {
     float x, y, depth;
 };
 
-TEST_F(RenderTest, ProjectionFollowsTheLensAndTheLeftHandedView) {
+TEST_F(HostPictureTest, ProjectionFollowsTheLensAndTheLeftHandedView) {
     const LensCase cases[] = {
         {"Target", {0, 0, 100}, {0, 0, 0}, {0, 0, 0}, true, 48, 48, 100},
         {"TopEdge", {0, 0, 100}, {0, 0, 0}, {0, 57.735f, 0}, true, 48, 0, 100},
@@ -312,7 +312,8 @@ void PrintTo(const PlacementCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class SpritePlacement : public RenderTest, public ::testing::WithParamInterface<PlacementCase> {};
+class SpritePlacement : public HostPictureTest,
+                        public ::testing::WithParamInterface<PlacementCase> {};
 
 TEST_P(SpritePlacement, CentredOnItsProjectionWithRadiusFromItsSize) {
     const PlacementCase& c = GetParam();
@@ -354,7 +355,7 @@ void PrintTo(const TurnCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class SpriteTurn : public RenderTest, public ::testing::WithParamInterface<TurnCase> {};
+class SpriteTurn : public HostPictureTest, public ::testing::WithParamInterface<TurnCase> {};
 
 TEST_P(SpriteTurn, PositiveRotationTurnsCounterClockwise) {
     const TurnCase& c = GetParam();
@@ -397,7 +398,7 @@ void PrintTo(const BlendCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class SpriteBlend : public RenderTest, public ::testing::WithParamInterface<BlendCase> {};
+class SpriteBlend : public HostPictureTest, public ::testing::WithParamInterface<BlendCase> {};
 
 TEST_P(SpriteBlend, ColourTimesTextureOverTheBackground) {
     const BlendCase& c = GetParam();
@@ -424,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BlendCase{"Invisible", 0x00FFFFFFu, 0xFF204060u, 0x20, 0x40, 0x60}),
     CaseName<BlendCase>);
 
-TEST_F(RenderTest, SpritesBlendBackToFrontWhateverTheirDrawOrder) {
+TEST_F(HostPictureTest, SpritesBlendBackToFrontWhateverTheirDrawOrder) {
     kivQShaderHandle white = MakeShader("white");
     const float nearer[3] = {0, 0, 30};
     const float farther[3] = {0, 0, -30};
@@ -468,7 +469,7 @@ kivQEntityRef* SpawnDrawingEntity(kivQShaderHandle shader, float x, float y, flo
     return entity;
 }
 
-TEST_F(RenderTest, WorldFrameMakesOnePictureAndLogsAsBefore) {
+TEST_F(HostPictureTest, WorldFrameMakesOnePictureAndLogsAsBefore) {
     kivQShaderHandle white = MakeShader("white");
     SpawnDrawingEntity(white, 10.0f, 5.0f, 0.0f);
     ref::CallLogClear();
@@ -491,7 +492,7 @@ TEST_F(RenderTest, WorldFrameMakesOnePictureAndLogsAsBefore) {
     EXPECT_GT(Lit(Take(), 0xFF101010u).count, 0);
 }
 
-TEST_F(RenderTest, NothingIsDrawnWithRasterisingOff) {
+TEST_F(HostPictureTest, NothingIsDrawnWithRasterisingOff) {
     kivQShaderHandle white = MakeShader("white");
     SpawnDrawingEntity(white, 0.0f, 0.0f, 0.0f);
     ref::RenderSetTarget(0, 0);
@@ -513,7 +514,7 @@ TEST_F(RenderTest, NothingIsDrawnWithRasterisingOff) {
     EXPECT_EQ(ref::SpriteDraws().size(), 2u);
 }
 
-TEST_F(RenderTest, WorldAndRendererShareOneCamera) {
+TEST_F(HostPictureTest, WorldAndRendererShareOneCamera) {
     ref::WorldSetCamera(1.0f, 2.0f, 3.0f);
     ref::WorldSetCameraTarget(4.0f, 5.0f, 6.0f);
     EXPECT_EQ(std::vector<float>(ref::RenderCamera().position, ref::RenderCamera().position + 3),
@@ -546,7 +547,7 @@ void PrintTo(const CubeCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class CubePlacement : public RenderTest, public ::testing::WithParamInterface<CubeCase> {};
+class CubePlacement : public HostPictureTest, public ::testing::WithParamInterface<CubeCase> {};
 
 TEST_P(CubePlacement, CoversItsProjectedBox) {
     const CubeCase& c = GetParam();
@@ -580,7 +581,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CubeCase{"PartlyOffScreen", {{10, 10, 10}, 0, 0, {45, 0, 0}}}),
     CaseName<CubeCase>);
 
-TEST_F(RenderTest, PopRestoresThePlacementInForceBefore) {
+TEST_F(HostPictureTest, PopRestoresThePlacementInForceBefore) {
     kivQModelHandle cube = LoadModel("crate");
     const std::vector<float> left = Placement{{6, 6, 6}, 0, 0, {-20, 0, 0}}.Matrix();
     const std::vector<float> right = Placement{{6, 6, 6}, 0, 0, {20, 0, 0}}.Matrix();
@@ -610,7 +611,7 @@ TEST_F(RenderTest, PopRestoresThePlacementInForceBefore) {
     kivQModel_DestroyModel(&cube);
 }
 
-TEST_F(RenderTest, ModelsHideTheSpritesBehindThem) {
+TEST_F(HostPictureTest, ModelsHideTheSpritesBehindThem) {
     kivQModelHandle cube = LoadModel("crate");
     kivQShaderHandle white = MakeShader("white");
     const std::vector<float> m = Placement{{10, 10, 10}, 0, 0, {0, 0, 0}}.Matrix();
@@ -655,7 +656,7 @@ void ExpectBox(kivQModelHandle model, const std::vector<float>& low,
     EXPECT_EQ(std::vector<float>(gotHigh, gotHigh + 3), high);
 }
 
-class BuiltInModel : public RenderTest, public ::testing::WithParamInterface<const char*> {};
+class BuiltInModel : public HostPictureTest, public ::testing::WithParamInterface<const char*> {};
 
 // Seen at a slant, so that flat shapes show.
 TEST_P(BuiltInModel, EveryPoseStaysInTheBoxAndTheLastIsHeld) {
@@ -701,8 +702,8 @@ TEST_P(BuiltInModel, EveryPoseStaysInTheBoxAndTheLastIsHeld) {
 INSTANTIATE_TEST_SUITE_P(Render, BuiltInModel,
                          ::testing::Values("shockwave", "debris", "fireball_shell"));
 
-TEST_F(RenderTest, ModelBoxesAndWhatFailsToLoad) {
-    const std::string path = ::testing::TempDir() + "renderTestSlab.obj";
+TEST_F(HostPictureTest, ModelBoxesAndWhatFailsToLoad) {
+    const std::string path = ::testing::TempDir() + "hostPictureTestSlab.obj";
     FILE* file = fopen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);
     fputs("v -2 0 -1\nv 3 0 -1\nv 3 4 1\nv -2 4 1\nf 1 2 3 4\n", file);
@@ -758,7 +759,7 @@ Picture DrawScene() {
     return picture;
 }
 
-TEST_F(RenderTest, SameSceneGivesTheSamePixels) {
+TEST_F(HostPictureTest, SameSceneGivesTheSamePixels) {
     const Picture first = DrawScene();
     EXPECT_GT(Lit(first).count, SIDE * SIDE / 10);
     const Picture again = DrawScene();
@@ -773,7 +774,7 @@ TEST_F(RenderTest, SameSceneGivesTheSamePixels) {
 
 // Shaders: animation over the shader time and the host clock, names.
 
-class AnimatedShader : public RenderTest, public ::testing::WithParamInterface<const char*> {
+class AnimatedShader : public HostPictureTest, public ::testing::WithParamInterface<const char*> {
 protected:
     Picture DrawAt(kivQShaderHandle shader, float time) {
         const float position[3] = {0, 0, 0};
@@ -804,7 +805,7 @@ TEST_P(AnimatedShader, FollowsTheShaderTimeOrTheHostClock) {
 INSTANTIATE_TEST_SUITE_P(Render, AnimatedShader,
                          ::testing::Values("fireball", "smoke", "flash", "ring"));
 
-TEST_F(RenderTest, ShaderNamesMatchWithoutCaseAndUnknownOnesDrawWhite) {
+TEST_F(HostPictureTest, ShaderNamesMatchWithoutCaseAndUnknownOnesDrawWhite) {
     const float position[3] = {0, 0, 0};
     const auto picture = [&](const char* name) {
         kivQShaderHandle shader = MakeShader(name);
