@@ -116,15 +116,32 @@ def_exports() {
 # winpath PATH: the path as a program under wine names it (drive Z: is /).
 winpath() { printf 'Z:%s' "$(printf %s "$1" | tr / '\\')"; }
 
-# consumer NAME CMAKE-OPTION...: the consumer project (tests/package/consumer)
-# configured with the options and built in its own folder; it finds the
-# package with find_package(cusExplode) and copies the module to plugins/.
-consumer() {
+# configure_consumer NAME CMAKE-OPTION...: the consumer project
+# (tests/package/consumer) configured with the options in a folder of its
+# own, its output in that folder's .log; it finds the package with
+# find_package(cusExplode).
+configure_consumer() {
     local dir=$work/consumer-$1
     shift
-    cmake -S "$source/tests/package/consumer" -B "$dir" "$@" >"$dir.log" 2>&1 &&
-        cmake --build "$dir" >>"$dir.log" 2>&1 ||
-        { sed 's/^/    /' "$dir.log"; return 1; }
+    cmake -S "$source/tests/package/consumer" -B "$dir" "$@" >"$dir.log" 2>&1
+}
+# consumer NAME CMAKE-OPTION...: configured and built; the build copies
+# the module to plugins/.
+consumer() {
+    local dir=$work/consumer-$1
+    if ! configure_consumer "$@" || ! cmake --build "$dir" >>"$dir.log" 2>&1; then
+        sed 's/^/    /' "$dir.log"
+        return 1
+    fi
+}
+# refused NAME FLAVOUR CMAKE-OPTION...: find_package refuses the package
+# for a build of another ABI, saying which one the package is for.
+refused() {
+    local name=$1 other=$2
+    shift 2
+    configure_consumer "$name" "$@" && fail "a build for $other takes the $flavour CMake package"
+    grep -qF "${version%%-*} ($flavour)" "$work/consumer-$name.log" ||
+        fail "find_package does not say why a build for $other refuses the package"
 }
 
 case $flavour in
@@ -197,11 +214,15 @@ case $flavour in
             (cd "$work" && WINEPATH="$(winpath "$root/bin");$(winpath "$build/bin")" \
                 "$build/wine-run" "$work/linked.exe") || fail "the linked host does not run"
         fi
-        # A CMake project that finds the package, built with the mingw-w64
-        # toolchain, links and runs it; the Microsoft ABI's package refuses it.
+        # A CMake project that finds the package, built with the toolchain
+        # of its ABI, links (and, with mingw-w64, runs) it; one of the other
+        # ABI is refused.
+        mingw=(-DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-i686.cmake"
+            -DcusExplode_DIR="$root/lib/cmake/cusExplode")
+        msvc=(-DCMAKE_TOOLCHAIN_FILE="$source/cmake/msvc-i686.cmake"
+            -DcusExplode_DIR="$root/lib/cmake/cusExplode")
         if [ "$flavour" = windows-x86-gnu ]; then
-            if consumer mingw -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-i686.cmake" \
-                -DcusExplode_DIR="$root/lib/cmake/cusExplode"; then
+            if consumer mingw "${mingw[@]}"; then
                 (cd "$work" && WINEPATH="$(winpath "$root/bin");$(winpath "$build/bin")" \
                     "$build/wine-run" "$work/consumer-mingw/consumer.exe" >/dev/null) ||
                     fail "the CMake consumer does not run"
@@ -210,12 +231,13 @@ case $flavour in
             else
                 fail "find_package(cusExplode) or its link failed"
             fi
+            refused msvc "the Microsoft ABI" "${msvc[@]}"
         else
-            consumer mingw -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-i686.cmake" \
-                -DcusExplode_DIR="$root/lib/cmake/cusExplode" >/dev/null &&
-                fail "a mingw-w64 build takes the Microsoft ABI's CMake package"
-            grep -qF "${version%%-*} (windows-x86-msvc)" "$work/consumer-mingw.log" ||
-                fail "find_package does not say why it refuses the package"
+            # The project's Microsoft ABI toolchain links no C library, so
+            # the consumer is only configured.
+            configure_consumer msvc "${msvc[@]}" ||
+                { sed 's/^/    /' "$work/consumer-msvc.log"; fail "find_package(cusExplode) failed"; }
+            refused mingw mingw-w64 "${mingw[@]}"
         fi
         # The host of the DLL's ABI loads it by its path in the package and
         # drives it through a whole life; the file version is checked there.
