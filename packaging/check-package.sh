@@ -150,6 +150,14 @@ case $flavour in
         [ "$exports" = CreateObjClass ] || fail "cusExplode.so exports: $(echo $exports)"
         soname=$(readelf -d "$root/bin/cusExplode.so" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
         [ "$soname" = "libcusExplode.so.${version%%.*}" ] || fail "soname '$soname'"
+        # Every library's soname, the name a linked program asks the loader
+        # for, is a file beside it.
+        for library in "$root"/bin/*.so; do
+            [ -L "$library" ] && continue
+            named=$(readelf -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+            [ -n "$named" ] && [ -e "$root/bin/$named" ] ||
+                fail "$(basename "$library") has the soname '$named', which is no file beside it"
+        done
         # The soname's file and the linker's name are links to the module.
         for link in "bin/$soname" bin/libcusExplode.so; do
             [ -L "$root/$link" ] && [ "$(realpath "$root/$link")" = "$root/bin/cusExplode.so" ] ||
