@@ -275,7 +275,7 @@ case $flavour in
         # folders (docs/integration.md, "Symbols").
         check_names "$work/symbols/$name" bin/cusExplode.pdb
         map=bin/cusExplode.map
-        address=$(awk '$2 == "?CreateCustomDynamic@kivExplodeClass@@UAEJQAM@Z" { print "0x" $3 }' \
+        address=$(awk '$2 == "?CreateCustomDynamic@kivExplodeClass@@UAEJQAM@Z" { print "0x" $3; exit }' \
             "$work/symbols/$name/$map")
         symbolise() { llvm-symbolizer --obj="$root/bin/cusExplode.dll" "$1"; }
         ;;
@@ -288,7 +288,7 @@ case $flavour in
             map=bin/cusExplode.so.map
             symbolise() { addr2line -f -C -e "$root/bin/cusExplode.so" "$1"; }
         fi
-        address=$(awk '$2 == "kivExplodeClass::CreateCustomDynamic(float*)" { print $1 }' \
+        address=$(awk '$2 == "kivExplodeClass::CreateCustomDynamic(float*)" { print $1; exit }' \
             "$work/symbols/$name/$map")
         ;;
 esac
