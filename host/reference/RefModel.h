@@ -34,6 +34,10 @@ REFMODEL_API void ModelSetAssetRoot(const std::string& folder);
 // relative name there when something of that name is there, else the name
 // itself. Only names ending in ".obj" are read from files.
 REFMODEL_API std::string ModelResolvePath(const std::string& root, const std::string& name);
+// The live model last loaded under `name`, exactly as the plug-in gave it
+// to kivQModel_LoadModel; null when none is (never loaded, refused, or
+// destroyed since).
+REFMODEL_API kivQModelHandle ModelLoadedAs(const std::string& name);
 // The file a live model was read from; empty for built-in names and the cube.
 REFMODEL_API std::string ModelFile(kivQModelHandle model);
 // What a live model's file held that is not drawn, one sentence each ("3

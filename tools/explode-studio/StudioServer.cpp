@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <random>
@@ -13,7 +14,9 @@
 #include <httplib.h>
 
 #include "host/reference/RefRender.h"
+#include "tools/explode-studio/HttpFraming.h"
 #include "kivVersion.h"
+#include "tools/preview/formats/OptionValues.h"
 
 namespace studio {
 
@@ -21,8 +24,13 @@ using nlohmann::json;
 
 namespace {
 
-// Requests of every tab at once, frames of eight playing sessions among them.
-const size_t HTTP_THREADS = 48;
+// Requests of every tab at once, frames of eight playing sessions among
+// them; each has its thread, and one beyond gets 503 at once.
+const size_t MAX_CONNECTIONS = 64;
+// A session's requests are answered one at a time; more than these at
+// once, running or waiting, get 429, so that one session's flood holds
+// no thread another session needs.
+const int MAX_QUEUED_PER_SESSION = 4;
 
 std::string Dump(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -47,6 +55,10 @@ void SendError(httplib::Response& res, int status, const std::string& message) {
 
 // An empty body is an empty object, for the requests that need nothing.
 bool ParseBody(const std::string& text, json* body, Reply* failure) {
+    if (text.size() > MAX_BODY_BYTES) {
+        *failure = ErrorReply(413, "the body is larger than 1 MiB");
+        return false;
+    }
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
         *body = json::object();
         return true;
@@ -61,6 +73,30 @@ bool ParseBody(const std::string& text, json* body, Reply* failure) {
         return false;
     }
     return true;
+}
+
+// Defence in depth against cross-site forms, on top of the Origin check:
+// a form can send neither a JSON content type nor hide that it comes
+// from another site. 0, or the status to refuse the request with.
+int StateChangeRefused(const httplib::Request& req, std::string* why) {
+    if (req.method == "GET" || req.method == "HEAD") {
+        return 0;
+    }
+    if (req.get_header_value("Sec-Fetch-Site") == "cross-site") {
+        *why = "forbidden: a request from another site";
+        return 403;
+    }
+    if (req.method == "DELETE") {
+        return 0;
+    }
+    std::string type = req.get_header_value("Content-Type");
+    type = type.substr(0, type.find(';'));
+    type.erase(type.find_last_not_of(" \t") + 1);
+    if (strcasecmp(type.c_str(), "application/json") != 0) {
+        *why = "Content-Type: expected application/json";
+        return 415;
+    }
+    return 0;
 }
 
 std::string NewId() {
@@ -118,13 +154,14 @@ bool ReadWebFile(const std::string& folder, const std::string& name, std::string
     return got == 0;
 }
 
+// One time, read as every list of times is.
 bool ParseAge(const std::string& text, int* age) {
-    if (text.empty() || text.size() > 6 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
+    std::vector<int> times;
+    if (!preview::ReadTimes(text, &times) || times.size() != 1) {
         return false;
     }
-    *age = std::stoi(text);
-    return *age <= MAX_LENGTH_MS;
+    *age = times[0];
+    return *age <= preview::STUDIO_MAX_LENGTH_MS;
 }
 
 }  // namespace
@@ -142,9 +179,11 @@ StudioServer::StudioServer(StudioOptions options)
     for (const std::string& model : workspace_.List(".obj")) {
         context_.offers.models.push_back(model);
     }
-    http_ = std::make_unique<httplib::Server>();
-    http_->new_task_queue = [] { return new httplib::ThreadPool(HTTP_THREADS); };
-    http_->set_payload_max_length(MAX_BODY_BYTES);
+    FramingLimits limits;
+    limits.bodyBytes = MAX_BODY_BYTES;
+    limits.requestMs = options_.requestMs;
+    limits.connections = MAX_CONNECTIONS;
+    http_ = std::make_unique<FramedServer>(limits);
     // Small answers go out at once rather than waiting for an acknowledgement.
     http_->set_tcp_nodelay(true);
     // The library's default also sets SO_REUSEPORT, which lets a second server
@@ -178,6 +217,7 @@ bool StudioServer::Bind(std::string* error) {
                        : "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
         return false;
     }
+    http_->WidenBacklog();
     return true;
 }
 
@@ -226,6 +266,14 @@ void StudioServer::Sweep() {
     }
     // The workers stop as the last reference goes, outside the table's lock.
     idle.clear();
+}
+
+std::string StudioServer::Answer(const std::string& request) {
+    return http_->Answer(request);
+}
+
+size_t StudioServer::Connections() const {
+    return http_->Connections();
 }
 
 size_t StudioServer::SessionCount() {
@@ -311,11 +359,11 @@ Reply StudioServer::Info() {
                   {"limits",
                    {{"sessions", options_.maxSessions},
                     {"bodyBytes", MAX_BODY_BYTES},
-                    {"minSide", MIN_SIDE},
-                    {"maxSide", MAX_SIDE},
-                    {"maxFps", MAX_FPS},
-                    {"maxEvents", MAX_EVENTS},
-                    {"maxLengthMs", MAX_LENGTH_MS},
+                    {"minSide", preview::STUDIO_MIN_SIDE},
+                    {"maxSide", preview::STUDIO_MAX_SIDE},
+                    {"maxFps", preview::MAX_FPS},
+                    {"maxEvents", preview::STUDIO_MAX_EVENTS},
+                    {"maxLengthMs", preview::STUDIO_MAX_LENGTH_MS},
                     {"fileBytes", MAX_FILE_BYTES},
                     {"idleMinutes", options_.idleSeconds / 60},
                     {"deadlineMs", options_.deadlineMs}}}};
@@ -326,8 +374,12 @@ void StudioServer::AddRoutes() {
     httplib::Server& http = *http_;
     http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         std::string why;
-        if (!Allowed(req.get_header_value("Host"), req.get_header_value("Origin"), &why)) {
-            SendError(res, 403, why);
+        int status = 403;
+        if (Allowed(req.get_header_value("Host"), req.get_header_value("Origin"), &why)) {
+            status = StateChangeRefused(req, &why);
+        }
+        if (status != 0) {
+            SendError(res, status, why);
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;
@@ -337,7 +389,11 @@ void StudioServer::AddRoutes() {
             if (!res.body.empty()) {
                 return httplib::Server::HandlerResponse::Unhandled;
             }
+            if (FramedServer::BodyRefusal() != 0) {
+                res.status = FramedServer::BodyRefusal();
+            }
             const char* message = res.status == 413   ? "the body is larger than 1 MiB"
+                                  : res.status == 408 ? "the request did not arrive in time"
                                   : res.status == 404 ? "no such resource"
                                   : res.status == 400 ? "bad request"
                                                       : "request failed";
@@ -372,14 +428,33 @@ void StudioServer::AddRoutes() {
     using Operation = std::function<Reply(Session&, const httplib::Request&)>;
     auto route = [this](Operation operation) {
         return [this, operation](const httplib::Request& req, httplib::Response& res) {
-            std::shared_ptr<Session> session = Find(req.matches[1]);
-            if (session == nullptr) {
-                SendError(res, 404, "no session '" + std::string(req.matches[1]) + "'");
-                return;
+            const std::string id = req.matches[1];
+            std::shared_ptr<Session> session;
+            {
+                std::lock_guard<std::mutex> lock(sessionsMutex_);
+                auto found = sessions_.find(id);
+                if (found == sessions_.end()) {
+                    SendError(res, 404, "no session '" + id + "'");
+                    return;
+                }
+                if (queued_[id] >= MAX_QUEUED_PER_SESSION) {
+                    SendError(res, 429,
+                              "session '" + id + "' has " + std::to_string(MAX_QUEUED_PER_SESSION) +
+                                  " requests in hand; wait for their answers");
+                    return;
+                }
+                ++queued_[id];
+                session = found->second;
             }
-            std::lock_guard<std::mutex> lock(session->mutex);
-            session->lastUsed = std::chrono::steady_clock::now();
-            Send(operation(*session, req), res);
+            {
+                std::lock_guard<std::mutex> lock(session->mutex);
+                session->lastUsed = std::chrono::steady_clock::now();
+                Send(operation(*session, req), res);
+            }
+            std::lock_guard<std::mutex> lock(sessionsMutex_);
+            if (--queued_[id] == 0) {
+                queued_.erase(id);
+            }
         };
     };
     auto withBody = [](Reply (Session::*call)(const json&)) {
@@ -417,8 +492,6 @@ void StudioServer::AddRoutes() {
     });
     http.Post(id + "/restart", route(plain(&Session::Restart)));
     http.Post(id + "/param", route(withBody(&Session::SetParam)));
-    http.Post(id + "/undo", route(plain(&Session::Undo)));
-    http.Post(id + "/redo", route(plain(&Session::Redo)));
     http.Put(id + "/view", route(withBody(&Session::SetView)));
     http.Get(id + "/curves", route(plain(&Session::Curves)));
     http.Post(id + "/pin", route(plain(&Session::Pin)));
@@ -431,7 +504,7 @@ void StudioServer::AddRoutes() {
                  int age = 0;
                  if (req.has_param("age") && !ParseAge(req.get_param_value("age"), &age)) {
                      return ErrorReply(400, "age: expected whole milliseconds, 0 to " +
-                                                std::to_string(MAX_LENGTH_MS));
+                                                std::to_string(preview::STUDIO_MAX_LENGTH_MS));
                  }
                  const std::string side = req.has_param("side") ? req.get_param_value("side") : "B";
                  const std::string format =

@@ -17,11 +17,9 @@
 #include "tools/explode-studio/Session.h"
 #include "tools/explode-studio/Workspace.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace studio {
+
+class FramedServer;
 
 const size_t MAX_BODY_BYTES = 1 << 20;
 
@@ -36,6 +34,7 @@ struct StudioOptions {
     int deadlineMs = 10000;
     int maxSessions = 16;
     int idleSeconds = 30 * 60;
+    int requestMs = 5000;  // for a whole request to arrive
 };
 
 class StudioServer {
@@ -55,6 +54,10 @@ public:
     // Removes sessions idle longer than the limit; the sweeper calls it.
     void Sweep();
     size_t SessionCount();
+    // The answer to a request given as its bytes, without a connection.
+    std::string Answer(const std::string& request);
+    // Connections open at once, answered or not yet complete.
+    size_t Connections() const;
 
 private:
     void AddRoutes();
@@ -66,10 +69,11 @@ private:
     StudioOptions options_;
     Workspace workspace_;
     SessionContext context_;
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<FramedServer> http_;
     int port_ = 0;
     std::mutex sessionsMutex_;
     std::map<std::string, std::shared_ptr<Session>> sessions_;
+    std::map<std::string, int> queued_;  // requests at each session, running or waiting
     std::mutex sweepMutex_;
     std::condition_variable sweepWake_;
     bool stopping_ = false;

@@ -89,8 +89,14 @@ public:
         if (session_ == nullptr) {
             session_ = std::make_unique<preview::PreviewSession>(modulePath_);
         }
+        const preview::PreviewSettings settings = SettingsOf(config, modulePath_);
+        // The settings and their image first: refused there, the class and
+        // its last settings stay as they were.
+        if (configured_) {
+            session_->SetRunSettings(settings);
+        }
         configured_ = false;
-        warnings_ = session_->Configure(SettingsOf(config, modulePath_));
+        warnings_ = session_->Configure(settings);
         config_ = config;
         configured_ = true;
         // Files are read again, and a model file may have changed.
@@ -166,9 +172,9 @@ public:
         return {{"ok", true}};
     }
 
-    // The export is a preview run of its own, which needs the process's
-    // host: this scene's session goes first and is set up again afterwards,
-    // with the settings the export ran.
+    // The export is a preview run of its own, in a session of its own
+    // (HostClaim.h): this scene's session goes first and is set up again
+    // afterwards, with the settings the export ran.
     // `name` is the file's name, which a flipbook's description names.
     json Export(const std::string& kind, const std::string& name, const Config& config,
                 std::string* body) {

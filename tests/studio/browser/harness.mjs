@@ -177,7 +177,7 @@ export function runPreview(args) {
 export async function api(url, method, route, body) {
   const response = await fetch(new URL(route, url), {
     method,
-    headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+    headers: method === 'GET' ? {} : { 'Content-Type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
   const text = await response.text();
