@@ -7,16 +7,18 @@ include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/KivInstall.cmake)
 
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${KIV_VERSION_TEXT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${KIV_PACKAGE_FLAVOUR})
+set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${KIV_VERSION_TEXT}-${KIV_PACKAGE_FLAVOUR})
 set(CPACK_GENERATOR External)
 set(CPACK_EXTERNAL_ENABLE_STAGING ON)
-# One tree of the default install; the Windows tools' component, out of it,
-# is packed apart (cmake/KivInstall.cmake).
+# One tree of everything installed by default; the symbols, a component
+# outside it, are written apart by the archive script, and the Windows
+# tools' component is packed apart (cmake/KivInstall.cmake).
 set(CPACK_MONOLITHIC_INSTALL ON)
 set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KivPackageArchive.cmake)
 set(CPACK_KIV_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_KIV_BUILD_DIR ${PROJECT_BINARY_DIR})
 if(WIN32)
   set(CPACK_KIV_ARCHIVE_FORMAT zip)
 else()
