@@ -283,6 +283,18 @@ TEST_F(StudioTest, SaveWritesTheModulesOwnAutosave) {
     EXPECT_EQ(ReadFile(Workspace() / "mine.txt"), ReadFile(expected));
     EXPECT_EQ(ReadFile(Workspace() / "smoke.txt"), ReadFile(KIV_EXAMPLES_DIR "/smoke.txt"));
 
+    // Saving as a file that exists asks for "replace"; the open file's own name does not.
+    const std::string before = ReadFile(Workspace() / "fireball.txt");
+    Answer taken = Post(path + "/save", {{"path", "fireball.txt"}});
+    EXPECT_EQ(taken.status, 409);
+    EXPECT_TRUE(taken.body.value("exists", false)) << taken.bytes;
+    EXPECT_EQ(ReadFile(Workspace() / "fireball.txt"), before);
+    EXPECT_EQ(Post(path + "/save", {{"path", "fireball.txt"}, {"replace", "yes"}}).status, 400);
+    EXPECT_EQ(Post(path + "/save", {{"path", "mine.txt"}}).status, 200);
+    ASSERT_EQ(Post(path + "/save", {{"path", "fireball.txt"}, {"replace", true}}).status, 200);
+    EXPECT_EQ(ReadFile(Workspace() / "fireball.txt"), ReadFile(Workspace() / "mine.txt"));
+    ASSERT_EQ(Post(path + "/open", {{"path", "mine.txt"}}).status, 200);
+
     // Saved in place, and opened again, it holds the same values.
     ASSERT_EQ(Post(path + "/param", {{"name", "duration"}, {"value", "900"}}).status, 200);
     ASSERT_EQ(Post(path + "/save").status, 200);

@@ -25,6 +25,18 @@ TEST(StudioView, TextsAreReadAsTheCommandLineReadsThem) {
             EXPECT_EQ(view.background, expected);
         }
     }
+    for (const std::string text : {"320x240", "64X64", "64", "64 x 64", "2.5x64"}) {
+        SCOPED_TRACE("size '" + text + "'");
+        int width = 0, height = 0;
+        const bool read = preview::ReadSize(text, &width, &height);
+        studio::View view;
+        std::string error;
+        EXPECT_EQ(studio::PatchView({{"size", text}}, &view, &error), read) << error;
+        if (read) {
+            EXPECT_EQ(view.width, width);
+            EXPECT_EQ(view.height, height);
+        }
+    }
     for (const std::string text : {"0,100,350", "0, 250", "7", "0 100", "0,,1", "-1", ""}) {
         SCOPED_TRACE("schedule '" + text + "'");
         std::vector<int> expected;
@@ -48,6 +60,9 @@ TEST(StudioView, LimitsAreTheStudiosOwn) {
         {{{"width", preview::STUDIO_MAX_SIDE}}, true},
         {{{"width", preview::STUDIO_MAX_SIDE + 1}}, false},
         {{{"height", preview::STUDIO_MIN_SIDE - 1}}, false},
+        {{{"size", preview::FormatSize(preview::STUDIO_MAX_SIDE, preview::STUDIO_MIN_SIDE)}}, true},
+        {{{"size", preview::FormatSize(preview::STUDIO_MAX_SIDE + 1, 64)}}, false},
+        {{{"size", preview::FormatSize(64, preview::STUDIO_MIN_SIDE - 1)}}, false},
         {{{"fps", preview::MAX_FPS}}, true},
         {{{"fps", preview::MAX_FPS + 1}}, false},
         {{{"lengthMs", preview::STUDIO_MAX_LENGTH_MS}}, true},

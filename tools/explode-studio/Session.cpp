@@ -4,6 +4,7 @@
 #include "tools/explode-studio/Session.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <utility>
@@ -602,6 +603,10 @@ Reply Session::Save(const json& body) {
     if (path.empty()) {
         return ErrorReply(400, "path: no file is open; name one to save as");
     }
+    if (body.contains("replace") && !body["replace"].is_boolean()) {
+        return ErrorReply(400, "replace: expected true or false");
+    }
+    const bool replace = body.value("replace", false);
     NoticeEffectChange();
     if (!named && diskChanged_) {
         return ErrorReply(409, effect_ +
@@ -611,6 +616,16 @@ Reply Session::Save(const json& body) {
     WorkspacePath target = context_.workspace->Resolve(path);
     if (target.status != 0) {
         return ErrorReply(target.status, target.error);
+    }
+    // Saving as another file that exists replaces it only when asked to, so
+    // that the page can ask first.
+    struct stat existing;
+    const bool openFile =
+        !effect_.empty() && context_.workspace->Resolve(effect_).absolute == target.absolute;
+    if (named && !replace && !openFile && lstat(target.absolute.c_str(), &existing) == 0) {
+        Reply reply = ErrorReply(409, path + " exists; save with \"replace\": true to replace it");
+        reply.json["exists"] = true;
+        return reply;
     }
     json answer;
     Reply failure;

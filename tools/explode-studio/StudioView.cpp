@@ -2,7 +2,6 @@
 #include "tools/explode-studio/StudioView.h"
 
 #include <math.h>
-#include <stdio.h>
 
 #include "tools/preview/formats/OptionValues.h"
 
@@ -109,6 +108,26 @@ bool PatchCamera(const json& patch, ref::Camera* camera, std::string* error) {
     return true;
 }
 
+// "WxH" as -r takes it; `width` and `height` beside it apply after it.
+bool ReadSize(const json& size, View* view, std::string* error) {
+    const std::string bounds = std::to_string(preview::STUDIO_MIN_SIDE) + " to " +
+                               std::to_string(preview::STUDIO_MAX_SIDE);
+    int width = 0;
+    int height = 0;
+    if (!size.is_string() || !preview::ReadSize(size.get<std::string>(), &width, &height)) {
+        return Fail(error, "size", std::string("expected ") + preview::SIZE_FORM);
+    }
+    for (int side : {width, height}) {
+        if (side < preview::STUDIO_MIN_SIDE || side > preview::STUDIO_MAX_SIDE) {
+            return Fail(error, "size",
+                        preview::FormatSize(width, height) + ": each side " + bounds);
+        }
+    }
+    view->width = width;
+    view->height = height;
+    return true;
+}
+
 // An array of times or their text as --schedule takes it.
 bool ReadSchedule(const json& schedule, std::vector<int>* out, std::string* error) {
     const std::string field = "events.schedule";
@@ -201,9 +220,9 @@ bool PatchView(const json& patch, View* view, std::string* error) {
         *error = "view must be a JSON object";
         return false;
     }
-    static const char* const KNOWN[] = {"width",      "height",          "fps",     "lengthMs",
-                                        "background", "backgroundImage", "grid",    "camera",
-                                        "events",     "frameMs",         "frameAll"};
+    static const char* const KNOWN[] = {"size",     "width",      "height",          "fps",
+                                        "lengthMs", "background", "backgroundImage", "grid",
+                                        "camera",   "events",     "frameMs",         "frameAll"};
     for (auto item = patch.begin(); item != patch.end(); ++item) {
         bool known = false;
         for (const char* key : KNOWN) {
@@ -215,6 +234,9 @@ bool PatchView(const json& patch, View* view, std::string* error) {
         }
     }
     View next = *view;
+    if (patch.contains("size") && !ReadSize(patch["size"], &next, error)) {
+        return false;
+    }
     if (!ReadInt(patch, "width", "width", preview::STUDIO_MIN_SIDE, preview::STUDIO_MAX_SIDE,
                  &next.width, error) ||
         !ReadInt(patch, "height", "height", preview::STUDIO_MIN_SIDE, preview::STUDIO_MAX_SIDE,

@@ -283,6 +283,42 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.ok(held + frameMs > runEndMs, `held at ${held} ms, the run ends at ${runEndMs} ms`);
   });
 
+  test('the keyboard drives the transport, and never takes a key from a field or slider', async () => {
+    const page = await open();
+    const { runEndMs, frameMs } = await state(page);
+    const lastFrame = Math.floor(runEndMs / frameMs) * frameMs;
+    const press = async (key) => {
+      await page.evaluate(() => document.activeElement?.blur());
+      await page.keyboard.press(key);
+    };
+    await press('Space');
+    await page.waitForSelector('#play[aria-pressed="false"]');
+    await page.click('#replay');  // an edit keeps the age shown
+    for (const [key, age] of [['End', lastFrame], ['Home', 0], ['ArrowRight', frameMs], ['ArrowRight', 2 * frameMs],
+      ['ArrowLeft', frameMs]]) {
+      await press(key);
+      await waitForAge(page, age);
+    }
+    // A focused text field keeps its arrows, and a slider its own.
+    await page.click('#age');
+    await page.keyboard.press('ArrowLeft');
+    await page.focus(`${sizeRow} input[type="range"]`);
+    await page.keyboard.press('Home');
+    await page.waitForFunction(() => window.studio.idle());
+    assert.equal(Number(await paramText(page, 'size')), 0, 'Home moved the slider');
+    assert.equal(await page.$eval('#stat-age', (e) => e.textContent), String(frameMs), 'the transport stayed');
+    // Ctrl+Z undoes the slider's step, Ctrl+Y redoes it.
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.down('Control');
+    await page.keyboard.press('z');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text !== '0.00000');
+    await page.keyboard.press('y');
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '0.00000');
+    await press('Space');
+    await page.waitForSelector('#play[aria-pressed="true"]');
+  });
+
   test('a drag orbits the camera, the wheel zooms, and reset brings the first view back', async () => {
     const page = await openPaused(open, 200);
     const first = await canvasPixels(page, '#view-b');
@@ -309,7 +345,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.equal(await page.$eval('#undo', (b) => b.disabled), true);
   });
 
-  test('the view\'s settings reach the picture: size, background, grid, events', async () => {
+  test('the view\'s settings reach the picture: size, background, grid, events, schedule', async () => {
     const page = await openPaused(open, 200);
     await page.select('#resolution', '256x256');
     await page.waitForFunction(() => document.getElementById('view-b').width === 256 && window.studio.idle());
@@ -328,6 +364,13 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await typeInto(page, '#events', '3');
     await page.waitForFunction(() => window.studio.state.view.events.count === 3 && window.studio.idle());
     assert.equal(await page.$eval('#stat-entities', (e) => e.textContent), '3');
+
+    // Typed as explode-preview --schedule takes it; the caps are the server's.
+    await typeInto(page, '#schedule', '0, 100,200');
+    await page.waitForFunction(() => window.studio.state.view.events.schedule.join() === '0,100,200' && window.studio.idle());
+    const limits = await page.evaluate(async () => (await (await fetch('/api/info')).json()).limits);
+    assert.equal(await page.$eval('#events', (i) => Number(i.max)), limits.maxEvents);
+    assert.equal(await page.$eval('#fps', (i) => Number(i.max)), limits.maxFps);
   });
 
   test('a background image of the workspace is chosen, shown behind the effect and cleared', async () => {
@@ -420,12 +463,57 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
       .join('\n');
     assert.equal(saved, expected);
 
+    // The Open list has the new name; saving as a file that exists asks first.
+    assert.ok(await page.$$eval('#workspace-files option', (o) => o.some((x) => x.value === 'saved-by-page.txt')));
+    const smoke = fs.readFileSync(path.join(workspace, 'smoke.txt'), 'utf8');
+    const asked = [];
+    page.onDialog = (d) => {
+      asked.push(d.type());
+      if (d.type() === 'prompt') d.accept('smoke.txt'); else d.dismiss();
+    };
+    await page.click('#save-as');
+    await page.waitForFunction(() => window.studio.idle());
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(asked, ['prompt', 'confirm']);
+    assert.equal(fs.readFileSync(path.join(workspace, 'smoke.txt'), 'utf8'), smoke, 'declined, the file stays');
+    assert.equal(await page.$eval('#error', (e) => e.hidden), true, 'a declined replace is no error');
+    assert.equal(await page.$eval('#file-name', (e) => e.textContent), 'saved-by-page.txt');
+    page.onDialog = (d) => (d.type() === 'prompt' ? d.accept('smoke.txt') : d.accept());
+    await page.click('#save-as');
+    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'smoke.txt');
+    assert.equal(fs.readFileSync(path.join(workspace, 'smoke.txt'), 'utf8'), saved, 'accepted, it is replaced');
+    fs.writeFileSync(path.join(workspace, 'smoke.txt'), smoke);
+    page.onDialog = (d) => d.accept('saved-by-page.txt');
+    await page.click('#save-as');
+    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'saved-by-page.txt');
+
     // Save writes the open file again, now the saved-as one.
     await typeInto(page, `${sizeRow} input.value`, '1.5');
     await page.waitForFunction(() => !document.getElementById('unsaved').hidden);
     await page.click('#save');
     await page.waitForFunction(() => document.getElementById('unsaved').hidden);
     assert.match(fs.readFileSync(path.join(workspace, 'saved-by-page.txt'), 'utf8'), /^size = 1\.50000$/m);
+  });
+
+  test('a missing effect, asked for in the address or by the server, opens the defaults and every control works', async (t) => {
+    const checkDefaults = async (page, name) => {
+      await page.waitForSelector('#error:not([hidden])');
+      const banner = await page.$eval('#error-text', (e) => e.textContent);
+      assert.match(banner, new RegExp(`opening ${name}.*defaults`), banner);
+      assert.equal(await page.$eval('#file-name', (e) => e.textContent), 'no file: the class\'s defaults');
+      await typeInto(page, `${sizeRow} input.value`, '3');
+      await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '3.00000');
+      await page.click('#pin');
+      await page.waitForSelector('.view[data-side="A"]:not([hidden])');
+      assert.deepEqual(page.problems.filter((p) => p.startsWith('page error')), []);
+    };
+    await checkDefaults(await open('?effect=missing.txt'), 'missing.txt');
+
+    const other = await startServer(workspace, ['gone.txt']);
+    t.after(() => other.stop());
+    const page = await openStudio(browser, other.url);
+    pages.push(page);
+    await checkDefaults(page, 'gone.txt');
   });
 
   test('A and B play side by side in step, what differs marked; swap and drop', async () => {

@@ -1,6 +1,8 @@
 // Files: opening an effect from the workspace, save and save-as, the notice
 // when the open file changed on disk, and the exports as download links.
 
+import { serverInfo } from './api.js';
+
 const $ = (id) => document.getElementById(id);
 
 // How often the page asks whether the files changed on disk.
@@ -64,8 +66,24 @@ export class Files {
     return this.load(() => this.studio.session.open(path));
   }
 
-  save(path) {
-    return this.apply(() => this.studio.session.save(path));
+  // Save, or save as `path`: a file there already is replaced only once the
+  // designer says so, and the Open list then holds the new name.
+  async save(path) {
+    try {
+      await this.queue.settled();
+      let state;
+      try {
+        state = await this.studio.session.save(path);
+      } catch (e) {
+        if (!e.exists) throw e;
+        if (!confirm(`${path} exists in the workspace. Replace it?`)) return;
+        state = await this.studio.session.save(path, { replace: true });
+      }
+      this.store.apply(state);
+      if (path) this.showWorkspace(await serverInfo());
+    } catch (e) {
+      this.showError(e);
+    }
   }
 
   reload(take) {
@@ -84,15 +102,19 @@ export class Files {
     }
   }
 
-  // The session's State, for a change on disk or a worker that died. An
-  // answer overtaken by a newer State (or by a request asked meanwhile) is
-  // older than what the store holds, and is left.
+  // The session's State, for a change on disk or a worker that died; the
+  // same State again changes nothing. An answer overtaken by a newer State
+  // (or by a request asked meanwhile) is older than what the store holds,
+  // and is left.
   async poll() {
     if (!this.store.state || !$('error').hidden || this.queue.busy()) return;
     const generation = this.store.generation;
+    const shown = JSON.stringify(this.store.state);
     try {
       const state = await this.studio.session.state();
-      if (this.store.generation === generation && !this.queue.busy()) this.store.apply(state);
+      if (this.store.generation === generation && !this.queue.busy() && JSON.stringify(state) !== shown) {
+        this.store.apply(state);
+      }
     } catch {
       // A lost server shows on the next edit or frame; polling stays quiet.
     }

@@ -34,7 +34,7 @@ export const studio = {
 };
 
 const panel = new ParamPanel($('param-list'), $('filter'), onEdit);
-const player = new Player({ fetchFrames, show: showFrames, onAge: showAge });
+const player = new Player({ fetchFrames, show: showFrames, onAge: showAge, onPace: showPace });
 let orbit = null;
 let files = null;
 
@@ -215,13 +215,39 @@ const undo = () => applyStep(history.undo(), 'before');
 const redo = () => applyStep(history.redo(), 'after');
 $('undo').addEventListener('click', undo);
 $('redo').addEventListener('click', redo);
+// Keys: Ctrl+Z undo, Ctrl+Shift+Z and Ctrl+Y redo, and the transport (space
+// play/pause, ← → a frame, Home and End the run's ends), none of them taken
+// from a control that has the focus and uses the key itself: a text field
+// keeps its own undo and arrows, a slider its arrows, a button its space.
 document.addEventListener('keydown', (e) => {
   const t = e.target;
   const typing = (t instanceof HTMLInputElement && !['range', 'checkbox', 'color', 'button'].includes(t.type)) ||
     t instanceof HTMLTextAreaElement || t instanceof HTMLSelectElement || t?.isContentEditable;
-  if (typing || !(e.ctrlKey || e.metaKey) || e.key.toLowerCase() !== 'z') return;
+  if (typing || e.altKey) return;
+  const key = e.key.toLowerCase();
+  if (e.ctrlKey || e.metaKey) {
+    if (key === 'z') {
+      e.preventDefault();
+      if (e.shiftKey) redo(); else undo();
+    } else if (key === 'y') {
+      e.preventDefault();
+      redo();
+    }
+    return;
+  }
+  const control = t instanceof HTMLInputElement || t instanceof HTMLButtonElement || t instanceof HTMLAnchorElement;
+  if (control || e.shiftKey) return;
+  const transport = {
+    ' ': () => player.play(!player.playing),
+    arrowleft: () => player.step(-1),
+    arrowright: () => player.step(1),
+    home: () => { player.play(false); player.seek(0); },
+    end: () => { player.play(false); player.seek(Number($('scrub').max)); },
+  }[key];
+  if (!transport) return;
   e.preventDefault();
-  if (e.shiftKey) redo(); else undo();
+  transport();
+  syncTransport();
 });
 
 // The view -------------------------------------------------------------------------
@@ -275,10 +301,7 @@ function disableMissing(reason) {
 }
 
 $('fps').addEventListener('change', () => sendView({ fps: Number($('fps').value) }));
-$('resolution').addEventListener('change', () => {
-  const [width, height] = $('resolution').value.split('x').map(Number);
-  sendView({ width, height });
-});
+$('resolution').addEventListener('change', () => sendView({ size: $('resolution').value }));
 $('background').addEventListener('input', () => sendView({ background: backgroundText($('background').value) }));
 $('background-image').addEventListener('change', () => sendView({ backgroundImage: $('background-image').value || null }));
 $('background-image-clear').addEventListener('click', () => {
@@ -320,6 +343,14 @@ function showFrames(frames) {
   setTimeout(updateCurves, 0);
   $('stat-entities').textContent = frames.map((f) => f.entities).join(' / ');
   $('stat-cost').textContent = frames.map((f) => (Number.isFinite(f.costUs) ? (f.costUs / 1000).toFixed(2) : '–')).join(' / ');
+}
+
+// Playback that cannot keep up skips frames to stay in real time, and says so.
+function showPace(pace) {
+  $('stat-pace').hidden = !pace || pace.shown >= pace.due;
+  if (!pace) return;
+  $('stat-shown').textContent = String(pace.shown);
+  $('stat-due').textContent = String(pace.due);
 }
 
 function showAge(age, frames) {
@@ -396,7 +427,7 @@ async function start() {
     $('fps').max = info.limits.maxFps;
     $('events').max = info.limits.maxEvents;
     const effect = new URLSearchParams(location.search).get('effect') ?? info.effect ?? null;
-    const { session, state } = await Session.create(effect);
+    const { session, state, refused } = await openFirst(effect);
     studio.session = session;
     files = new Files({ studio, store, queue, history, showError, player });
     files.showWorkspace(info);
@@ -405,8 +436,22 @@ async function start() {
     syncTransport();
     // A closed tab frees its workers at once rather than after the idle time.
     addEventListener('pagehide', () => fetch(session.base, { method: 'DELETE', keepalive: true }).catch(() => {}));
+    if (refused) showError(refused);
   } catch (e) {
     showError(e);
+  }
+}
+
+// The effect asked for, or, where it cannot be opened (gone, moved, not an
+// effect), a session on the class's defaults with the reason shown, so that
+// the page still works and Open can find the right file.
+async function openFirst(effect) {
+  try {
+    return await Session.create(effect);
+  } catch (e) {
+    if (!effect || !(e instanceof StudioError) || e.status >= 500 || e.status === 0) throw e;
+    const opened = await Session.create(null);
+    return { ...opened, refused: new StudioError(`opening ${effect}`, `${e.reason}; the class's defaults are shown instead`, e.status) };
   }
 }
 
