@@ -587,7 +587,12 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.match(await page.$eval(`${sizeRow} .problem`, (e) => e.textContent), /not a float/);
     assert.equal(await page.$eval('#restart', (b) => b.hidden), true, 'the worker is fine: no restart offered');
     assert.equal(await page.$eval('#undo', (b) => b.disabled), true, 'a refused value is no step to undo');
-    await page.click('#error-close');
+    const held = await paramText(page, 'size');
+    await page.waitForFunction((t) => document.querySelector('.param[data-name="size"] input.value').value === t, {}, held);
+    // The next good write clears the banner and the row's reason.
+    await typeInto(page, `${sizeRow} input.value`, '2');
+    await page.waitForSelector('#error[hidden]');
+    assert.equal(await page.$eval(`${sizeRow} .problem`, (e) => e.textContent), '');
 
     // A server of its own, so that its only workers are this page's.
     const own = await startServer(workspace, ['fireball.txt']);

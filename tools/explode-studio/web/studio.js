@@ -47,11 +47,12 @@ queue.lane('view', {
   send: (key, change) => studio.session.setView(change),
   merge: mergeView,
   done: (key, change, state) => {
+    clearWriteError();
     store.apply(state);
     player.refresh({ restart: false });
   },
   failed: (key, change, e) => {
-    showError(e);
+    showError(e, { fromWrite: true });
     if (e.status === 501) disableMissing(e.reason);
     // The controls go back to the view the server holds.
     if (store.state?.view) showView(store.state.view);
@@ -63,11 +64,17 @@ queue.lane('view', {
 
 // An error, with a restart where the worker failed: it crashed or hung
 // (500, 504), or the session waits for a restart since it did (409).
-function showError(e, { workerFailed = false } = {}) {
+// fromWrite: a refused value, which the next good write clears.
+function showError(e, { workerFailed = false, fromWrite = false } = {}) {
   const text = e instanceof StudioError ? `Error ${e.doing}: ${e.reason}` : `Error: ${e.message || e}`;
   $('error-text').textContent = text;
-  $('restart').hidden = !(workerFailed || [409, 500, 504].includes(e.status));
+  // Restart is for a worker that crashed or hung, not for a refused save.
+  $('restart').hidden = !(workerFailed || [500, 504].includes(e.status) || (e.status === 409 && store.state?.state === 'error'));
   $('error').hidden = false;
+  $('error').dataset.fromWrite = String(fromWrite);
+}
+function clearWriteError() {
+  if ($('error').dataset.fromWrite === 'true') $('error').hidden = true;
 }
 $('error-close').addEventListener('click', () => { $('error').hidden = true; });
 $('restart').addEventListener('click', async () => {
@@ -176,6 +183,7 @@ function onEdit(name, text, final) {
 function onWritten(name, sent, state) {
   if (unanswered.get(name)?.after === sent) unanswered.delete(name);
   panel.setProblem(name, '');
+  clearWriteError();
   store.apply(state);
   replayOrRefresh();
 }
@@ -200,7 +208,10 @@ function onWriteFailed(name, sent, e) {
     markUnsaved();
   }
   panel.setProblem(name, e.reason || e.message);
-  showError(e);
+  // The row shows what the module holds again, the reason beside it.
+  const held = store.text(name);
+  if (held !== undefined && queue.latest('param', name) === undefined) panel.setValue(name, held);
+  showError(e, { fromWrite: true });
 }
 
 // Writes a step's value back (undo: `before`) or again (redo: `after`).
