@@ -516,6 +516,39 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await checkDefaults(page, 'gone.txt');
   });
 
+  test('unsaved edits ask before the page goes, and a reopened page offers them with the view', async () => {
+    const page = await open('?effect=flash.txt');
+    const dialogs = [];
+    page.onDialog = (d) => { dialogs.push(d.type()); d.accept(); };
+    const flashRow = '.param[data-name="size"]';
+    await typeInto(page, `${flashRow} input.value`, '3');
+    await page.waitForFunction(() => window.studio.state.dirty === true);
+    await page.select('#resolution', '256x256');
+    await page.waitForFunction(() => window.studio.state.view.width === 256);
+
+    await page.reload();
+    await page.waitForFunction(() => window.studio?.state?.params?.length > 0);
+    assert.deepEqual(dialogs, ['beforeunload'], 'leaving with unsaved edits asked first');
+    await page.waitForSelector('#restore:not([hidden])');
+    assert.match(await page.$eval('#restore-text', (e) => e.textContent), /1 unsaved value of flash\.txt .*\(size\)/);
+    assert.equal(await paramText(page, 'size') === '3.00000', false, 'nothing is restored unasked');
+    await page.click('#restore-yes');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '3.00000');
+    await page.waitForFunction(() => window.studio.state.view.width === 256);
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), false, 'the restored value can be undone');
+
+    // Discarded, they are offered no more.
+    await page.reload();
+    await page.waitForSelector('#restore:not([hidden])');
+    await page.click('#restore-no');
+    dialogs.length = 0;
+    await page.reload();
+    await page.waitForFunction(() => window.studio?.state?.params?.length > 0);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await page.$eval('#restore', (e) => e.hidden), true);
+    assert.deepEqual(dialogs, [], 'nothing unsaved, nothing asked');
+  });
+
   test('A and B play side by side in step, what differs marked; swap and drop', async () => {
     const page = await openPaused(open, 400);
     const age = await pauseAt(page, 400);

@@ -11,6 +11,7 @@ import { RequestQueue } from './requests.js';
 import { SessionStore, mergeView } from './store.js';
 import { UndoHistory } from './history.js';
 import { backgroundHex, backgroundText } from './formats.js';
+import { KeptEdits } from './keep.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -442,6 +443,7 @@ async function start() {
     studio.session = session;
     files = new Files({ studio, store, queue, history, showError, player });
     files.showWorkspace(info);
+    offerKept(state);
     store.apply(state);
     player.refresh({ restart: true });
     syncTransport();
@@ -452,6 +454,50 @@ async function start() {
     showError(e);
   }
 }
+
+// Unsaved edits of an earlier page on this file are offered once; until
+// the designer answers (or edits), what was kept stays kept.
+const kept = new KeptEdits(browserStorage(), location.host);
+let keptOffer = null;
+store.subscribe((state) => { if (!keptOffer || state.dirty) kept.follow(state); });
+function offerKept(state) {
+  keptOffer = kept.offer(state);
+  if (!keptOffer) return;
+  const n = Object.keys(keptOffer.values).length;
+  $('restore-text').textContent =
+    `${n} unsaved value${n === 1 ? '' : 's'} of ${state.effect || 'the defaults'} from an earlier visit (${Object.keys(keptOffer.values).join(', ')}), with its view.`;
+  $('restore').hidden = false;
+}
+$('restore-yes').addEventListener('click', () => {
+  const offer = keptOffer;
+  keptOffer = null;
+  $('restore').hidden = true;
+  if (!offer) return;
+  for (const [name, text] of Object.entries(offer.values)) {
+    panel.setValue(name, text);
+    onEdit(name, text, true);
+  }
+  if (Object.keys(offer.view).length) sendView(offer.view);
+});
+$('restore-no').addEventListener('click', () => {
+  keptOffer = null;
+  $('restore').hidden = true;
+  kept.forget(store.state?.effect);
+});
+function browserStorage() {
+  try {
+    return window.localStorage;
+  } catch {
+    return { getItem: () => null, setItem() {}, removeItem() {} };
+  }
+}
+
+// Closing or reloading with unsaved edits asks first.
+addEventListener('beforeunload', (e) => {
+  if (!studio.unsaved) return;
+  e.preventDefault();
+  e.returnValue = '';
+});
 
 // The effect asked for, or, where it cannot be opened (gone, moved, not an
 // effect), a session on the class's defaults with the reason shown, so that
