@@ -249,6 +249,14 @@ void Session::NoticeEffectChange() {
     }
 }
 
+bool Session::EffectGone() const {
+    if (effect_.empty()) {
+        return false;
+    }
+    WorkspacePath path = context_.workspace->Resolve(effect_);
+    return path.status == 0 && !StampOf(path.absolute).exists;
+}
+
 // A model file that changed or is gone since it was read; a reload that
 // was refused is tried again only once the file changes again.
 bool Session::ModelChanged() const {
@@ -359,6 +367,7 @@ Reply Session::State() {
         {"frameMs", edited_.frameMs},
         {"error", failed_ ? json{{"message", failure_}, {"doing", failedDoing_}} : json(nullptr)},
         {"diskChanged", diskChanged_},
+        {"effectGone", diskChanged_ && EffectGone()},
         {"filesChanged", ChangedFiles()},
         {"fileErrors", fileErrors},
         {"pinned", comparing_},
@@ -608,7 +617,8 @@ Reply Session::Save(const json& body) {
     }
     const bool replace = body.value("replace", false);
     NoticeEffectChange();
-    if (!named && diskChanged_) {
+    // A file gone from disk may be written again: nothing there is lost.
+    if (!named && diskChanged_ && !EffectGone()) {
         return ErrorReply(409, effect_ +
                                    " changed on disk; reload it, or save with a path to "
                                    "overwrite it");

@@ -109,6 +109,8 @@ private:
     bool WriteParam(const std::string& name, const std::string& text, Reply* failure);
     // Whether the open file is still as it was read: a stat, nothing is sent.
     void NoticeEffectChange();
+    // The open file is no longer on disk (deleted, or moved away).
+    bool EffectGone() const;
     // The model file (as the effect names it) and the background image that
     // changed on disk and are read again before the next frame.
     std::vector<std::string> ChangedFiles() const;

@@ -608,6 +608,18 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.equal(await paramText(page, 'size'), '4.50000', 'my values stay');
     assert.equal(await paramText(page, 'duration'), '1200');
     assert.equal(await page.$eval('#unsaved', (e) => e.hidden), false, 'and are unsaved changes over the file');
+
+    // Moved away, the file offers to be saved where it was, or elsewhere.
+    fs.renameSync(file, path.join(workspace, 'edited-moved.txt'));
+    await page.waitForSelector('#disk-changed:not([hidden])');
+    assert.match(await page.$eval('#disk-changed-text', (e) => e.textContent), /edited\.txt is no longer on disk/);
+    const shown = await page.$$eval('#disk-changed button', (b) => b.filter((x) => !x.hidden).map((x) => x.id));
+    assert.deepEqual(shown, ['save-here', 'save-elsewhere']);
+    await page.click('#save-here');
+    await page.waitForSelector('#disk-changed[hidden]');
+    await page.waitForFunction(() => document.getElementById('unsaved').hidden);
+    assert.match(fs.readFileSync(file, 'utf8'), /^size = 4\.50000$/m);
+    assert.equal(await page.$eval('#error', (e) => e.hidden), true);
   });
 
   test('errors show what was being done: a refused value, and a worker killed with a restart', async () => {

@@ -19,6 +19,8 @@ export class Files {
       const path = prompt('Save as (a path in the workspace):', store.state?.effect || 'effect.txt');
       if (path && path.trim()) this.save(path.trim());
     });
+    $('save-here').addEventListener('click', () => this.save());
+    $('save-elsewhere').addEventListener('click', () => $('save-as').click());
     $('take-file').addEventListener('click', () => this.reload('disk'));
     $('keep-mine').addEventListener('click', () => this.reload('mine'));
     for (const a of document.querySelectorAll('[data-export]')) {
@@ -42,6 +44,15 @@ export class Files {
   // or a save is refused until the change is settled one way or the other.
   showDisk(state) {
     $('disk-changed').hidden = !state.diskChanged;
+    // A file gone from disk has no values to take: it can be written again.
+    const gone = !!state.effectGone;
+    $('disk-changed-text').textContent = gone
+      ? `${state.effect} is no longer on disk (deleted or moved).`
+      : 'The file changed on disk.';
+    $('take-file').hidden = gone;
+    $('keep-mine').hidden = gone;
+    $('save-here').hidden = !gone;
+    $('save-elsewhere').hidden = !gone;
     for (const a of document.querySelectorAll('[data-export]')) {
       a.setAttribute('aria-disabled', String(!!state.diskChanged));
     }
