@@ -317,6 +317,8 @@ TEST_F(StudioTest, AChangeOnDiskIsShownAndSettledEitherWay) {
     Answer state = Get(path);
     EXPECT_TRUE(state.body["diskChanged"].get<bool>());
     EXPECT_EQ(Param(state.body, "duration")["text"], "2600");
+    // What the file holds otherwise than the session is named: its duration, and size.
+    EXPECT_EQ(state.body["diskDiffers"], json({"duration", "size"}));
     EXPECT_EQ(Post(path + "/save").status, 409);
     EXPECT_EQ(Get(path + "/export/sheet").status, 409);
 

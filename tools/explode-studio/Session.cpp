@@ -14,6 +14,7 @@
 #include "render/ObjModel.h"
 #include "tools/preview/running/PreviewSettings.h"
 #include "tools/hostkit/EffectFile.h"
+#include "tools/hostkit/NumberText.h"
 
 namespace studio {
 
@@ -257,6 +258,38 @@ bool Session::EffectGone() const {
     return path.status == 0 && !StampOf(path.absolute).exists;
 }
 
+namespace {
+
+// The same value in two texts: "4.5" in a file is the module's "4.50000".
+bool SameValue(const std::string& a, const std::string& b) {
+    double x = 0, y = 0;
+    const bool numbers = hostkit::ReadNumber(a, &x) == hostkit::NumberRead::OK &&
+                         hostkit::ReadNumber(b, &y) == hostkit::NumberRead::OK;
+    return numbers ? x == y : a == b;
+}
+
+}  // namespace
+
+json Session::DiskDiffers() {
+    json names = json::array();
+    hostkit::EffectFile parsed;
+    FileStamp stamp;
+    Reply ignored;
+    if (!diskChanged_ || EffectGone() || !ReadEffect(effect_, &parsed, &stamp, &ignored)) {
+        return names;
+    }
+    for (const Param& param : edited_.params) {
+        for (const hostkit::EffectSetting& setting : parsed.settings) {
+            if (!setting.commentedOut && SameName(setting.name, param.name) &&
+                !SameValue(setting.value, param.text)) {
+                names.push_back(param.name);
+                break;
+            }
+        }
+    }
+    return names;
+}
+
 // A model file that changed or is gone since it was read; a reload that
 // was refused is tried again only once the file changes again.
 bool Session::ModelChanged() const {
@@ -368,6 +401,7 @@ Reply Session::State() {
         {"error", failed_ ? json{{"message", failure_}, {"doing", failedDoing_}} : json(nullptr)},
         {"diskChanged", diskChanged_},
         {"effectGone", diskChanged_ && EffectGone()},
+        {"diskDiffers", DiskDiffers()},
         {"filesChanged", ChangedFiles()},
         {"fileErrors", fileErrors},
         {"pinned", comparing_},

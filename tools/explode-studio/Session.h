@@ -111,6 +111,8 @@ private:
     void NoticeEffectChange();
     // The open file is no longer on disk (deleted, or moved away).
     bool EffectGone() const;
+    // The parameters whose value in the file on disk is not the session's.
+    nlohmann::json DiskDiffers();
     // The model file (as the effect names it) and the background image that
     // changed on disk and are read again before the next frame.
     std::vector<std::string> ChangedFiles() const;

@@ -603,6 +603,8 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
 
     fs.writeFileSync(file, original.replace(/^duration = .*$/m, 'duration = 600'));
     await page.waitForSelector('#disk-changed:not([hidden])');
+    // Keeping mine would write over these: the banner names them.
+    assert.match(await page.$eval('#disk-changed-text', (e) => e.textContent), /duration, size differ from the page's/);
     await page.click('#keep-mine');
     await page.waitForSelector('#disk-changed[hidden]');
     assert.equal(await paramText(page, 'size'), '4.50000', 'my values stay');

@@ -46,9 +46,10 @@ export class Files {
     $('disk-changed').hidden = !state.diskChanged;
     // A file gone from disk has no values to take: it can be written again.
     const gone = !!state.effectGone;
+    const differs = state.diskDiffers || [];
     $('disk-changed-text').textContent = gone
       ? `${state.effect} is no longer on disk (deleted or moved).`
-      : 'The file changed on disk.';
+      : `The file changed on disk${differs.length ? `: ${differs.join(', ')} differ${differs.length === 1 ? 's' : ''} from the page's` : ''}.`;
     $('take-file').hidden = gone;
     $('keep-mine').hidden = gone;
     $('save-here').hidden = !gone;
