@@ -230,6 +230,7 @@ Reply Session::Start(const std::string& effect) {
     }
     effect_ = effect;
     effectStamp_ = stamp;
+    linesNotKept_ = parsed.linesNotKept;
     if (!Launch(&edited_, &failure) ||
         !Configure(&edited_, {}, effect.empty() ? "starting" : "opening " + effect, &failure)) {
         return failure;
@@ -402,6 +403,7 @@ Reply Session::State() {
         {"diskChanged", diskChanged_},
         {"effectGone", diskChanged_ && EffectGone()},
         {"diskDiffers", DiskDiffers()},
+        {"linesNotKept", effect_.empty() ? 0 : linesNotKept_},
         {"filesChanged", ChangedFiles()},
         {"fileErrors", fileErrors},
         {"pinned", comparing_},
@@ -624,6 +626,7 @@ Reply Session::Open(const json& body) {
         return failure;
     }
     effectStamp_ = stamp;
+    linesNotKept_ = parsed.linesNotKept;
     diskChanged_ = false;
     edited_.edits.clear();
     MarkSaved();
@@ -684,6 +687,7 @@ Reply Session::Save(const json& body) {
     }
     effect_ = path;
     effectStamp_ = stamp;
+    linesNotKept_ = parsed.linesNotKept;
     diskChanged_ = false;
     MarkSaved();
     return State();
@@ -709,6 +713,7 @@ Reply Session::Reload(const json& body) {
         return failure;
     }
     effectStamp_ = stamp;
+    linesNotKept_ = parsed.linesNotKept;
     diskChanged_ = false;
     if (take == "disk") {
         edited_.edits.clear();

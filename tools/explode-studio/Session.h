@@ -142,6 +142,7 @@ private:
     View view_;
     std::string effect_;  // workspace path of the open file; empty: none
     FileStamp effectStamp_;
+    int linesNotKept_ = 0;  // the open file's, when last read
     FileStamp modelStamp_;  // the model file's, when last read
     FileStamp modelTried_;  // the model file's, when reading it again was refused
     FileStamp imageStamp_;  // the background image's, when last checked

@@ -487,6 +487,21 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await page.click('#save-as');
     await page.waitForFunction(() => document.getElementById('file-name').textContent === 'saved-by-page.txt');
 
+    // Saving over a file with comments of its own says they go, first.
+    fs.writeFileSync(path.join(workspace, 'noted.txt'), '// my notes\n\nsize = 2\n');
+    await typeInto(page, '#open-path', 'noted.txt');
+    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'noted.txt');
+    const messages = [];
+    page.onDialog = (d) => { messages.push(d.message()); d.dismiss(); };
+    await page.click('#save');
+    await new Promise((r) => setTimeout(r, 300));
+    assert.match(messages.join(), /noted\.txt has 2 comment or blank lines that saving does not keep/);
+    assert.equal(fs.readFileSync(path.join(workspace, 'noted.txt'), 'utf8'), '// my notes\n\nsize = 2\n');
+    page.onDialog = (d) => d.accept('saved-by-page.txt');
+    await page.click('#save-as');
+    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'saved-by-page.txt');
+    await typeInto(page, `${sizeRow} input.value`, '3.25');
+
     // Save writes the open file again, now the saved-as one.
     await typeInto(page, `${sizeRow} input.value`, '1.5');
     await page.waitForFunction(() => !document.getElementById('unsaved').hidden);

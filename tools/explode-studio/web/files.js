@@ -83,6 +83,14 @@ export class Files {
   async save(path) {
     try {
       await this.queue.settled();
+      // The module's Save writes its records only: over a file with notes of
+      // its own, say so before they go (once a file, since after the save
+      // the file has none).
+      const state0 = this.store.state;
+      const over = !path || path === state0?.effect;
+      const notes = over ? state0?.linesNotKept || 0 : 0;
+      if (notes > 0 && !confirm(`${state0.effect} has ${notes} comment or blank line${notes === 1 ? '' : 's'} ` +
+        'that saving does not keep: the file will hold the module\'s records only. Save?')) return;
       let state;
       try {
         state = await this.studio.session.save(path);
