@@ -732,7 +732,7 @@ Reply Session::Reload(const json& body) {
     return State();
 }
 
-Reply Session::Export(const std::string& kind) {
+Reply Session::Export(const std::string& kind, const ExportOptions& options) {
     static const char* const TYPES[][3] = {{"sheet", "image/png", ".png"},
                                            {"gif", "image/gif", ".gif"},
                                            {"trace", "text/csv", ".csv"},
@@ -756,7 +756,9 @@ Reply Session::Export(const std::string& kind) {
                     {"name", name},
                     {"effectPath", EffectAbsolute()},
                     {"overrides", OverridesJson(FullOverrides(edited_))},
-                    {"view", ViewToJson(view_)}};
+                    {"view", ViewToJson(view_)},
+                    {"flipbookCell", options.flipbookCell},
+                    {"flipbookFrames", options.flipbookFrames}};
     json answer;
     Reply reply;
     if (!Call(&edited_, request, "exporting the " + kind, &answer, &reply.bytes, &reply)) {
