@@ -648,11 +648,15 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.match(await page.$eval('#disk-changed-text', (e) => e.textContent), /edited\.txt is no longer on disk/);
     const shown = await page.$$eval('#disk-changed button', (b) => b.filter((x) => !x.hidden).map((x) => x.id));
     assert.deepEqual(shown, ['save-here', 'save-elsewhere']);
+    // The example's free comment goes with the save: the page asks first.
+    const asked = [];
+    page.onDialog = (d) => { asked.push(d.message()); d.accept(); };
     await page.click('#save-here');
     await page.waitForSelector('#disk-changed[hidden]');
     await page.waitForFunction(() => document.getElementById('unsaved').hidden);
     assert.match(fs.readFileSync(file, 'utf8'), /^size = 4\.50000$/m);
     assert.equal(await page.$eval('#error', (e) => e.hidden), true);
+    assert.match(asked.join(), /edited\.txt has 1 comment or blank line that saving does not keep/);
   });
 
   test('errors show what was being done: a refused value, and a worker killed with a restart', async () => {
