@@ -43,7 +43,14 @@ install(FILES
   DESTINATION include/code/_INCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/code/customs/cusExplode/cusExplode.h
   DESTINATION include/code/customs/cusExplode)
-install(FILES ${PROJECT_SOURCE_DIR}/math/kivVector.h DESTINATION include/math)
+install(FILES ${PROJECT_SOURCE_DIR}/math/kivVector.h ${PROJECT_SOURCE_DIR}/math/kivColor.h
+  DESTINATION include/math)
+
+# What another plug-in builds on besides the headers: the framework, its
+# platform seam and the math toolkit as static libraries of this build's
+# ABI, so that every function those headers declare links. (The module
+# exports CreateObjClass alone.)
+install(TARGETS kivFramework kivPlatform kivMath ARCHIVE DESTINATION lib)
 
 # The documents: the integrator's README made for this package, and the
 # project's licence, notices, changes and guides.
@@ -54,14 +61,16 @@ Microsoft C++ ABI. For a host built with mingw-w64 (GCC) take the \
 `windows-x86-gnu` package instead.")
   set(KIV_PACKAGE_CONTENTS "\
 | `bin/cusExplode.dll` | the plug-in; it imports from the engine's `gvsh.dll`, `gvModel.dll`, `gvKernel.dll`, `gvMemLeak.dll` and `gvWorld.dll`, and from `KERNEL32.dll` and `msvcrt.dll`; no Visual C++ runtime is needed |
-| `lib/cusExplode.lib`, `lib/cusExplode.def` | its import library and export definition, for a host that links the DLL instead of loading it |")
+| `lib/cusExplode.lib`, `lib/cusExplode.def` | its import library and export definition, for a host that links the DLL instead of loading it |
+| `lib/kivFramework.lib`, `lib/kivPlatform.lib`, `lib/kivMath.lib` | the framework, its platform seam and the math toolkit as static libraries of this ABI: what the headers declare besides the DLL's export, for another plug-in |")
 elseif(WIN32)
   set(KIV_PACKAGE_FOR "This package is for a host built with mingw-w64 (GCC) for 32-bit \
 Windows: the DLL's class interface follows GCC's C++ ABI. An engine built with \
 Microsoft's compiler (Visual C++) needs the `windows-x86-msvc` package.")
   set(KIV_PACKAGE_CONTENTS "\
 | `bin/cusExplode.dll` | the plug-in; it imports from the engine's `gvsh.dll`, `gvModel.dll`, `gvKernel.dll`, `gvMemLeak.dll` and `gvWorld.dll`, and from `KERNEL32.dll` and `msvcrt.dll`; GCC's runtime is linked in |
-| `lib/libcusExplode.dll.a`, `lib/cusExplode.def` | its import library and export definition, for a host that links the DLL instead of loading it |")
+| `lib/libcusExplode.dll.a`, `lib/cusExplode.def` | its import library and export definition, for a host that links the DLL instead of loading it |
+| `lib/libkivFramework.a`, `lib/libkivPlatform.a`, `lib/libkivMath.a` | the framework, its platform seam and the math toolkit as static libraries of this ABI: what the headers declare besides the DLL's export, for another plug-in |")
 else()
   set(KIV_PACKAGE_FOR "This package is the module for Linux with a reference host that \
 stands in for the engine, and the preview tool, to try the effect and build \
@@ -73,10 +82,13 @@ host built with mingw-w64).")
 | `bin/libgvsh.so`, `libgvModel.so`, `libgvKernel.so`, `libgvMemLeak.so`, `libgvWorld.so`, `librefCallLog.so`, `librefRender.so` | the reference host: the five engine modules, their call log and software renderer |
 | `bin/explode-studio`, `share/explode-studio/web/` | a local web server to tune an effect live in the browser on the module: `bin/explode-studio --workspace examples fireball.txt`, then open the URL it prints (`docs/studio.md`). It needs the system's cpp-httplib 0.11 |
 | `bin/explode-preview` | renders an effect file into a contact sheet and an animated GIF: `bin/explode-preview examples/fireball.txt`; `--help` lists its options. It needs the system's libpng 1.6, giflib 5 and tinyobjloader 2.0 (Debian's `libpng16-16`, `libgif7` and `libtinyobjloader2rc10`) |
-| `examples/` | effect files for the preview |")
+| `examples/` | effect files for the preview |
+| `lib/libkivFramework.a`, `lib/libkivPlatform.a`, `lib/libkivMath.a` | the framework, its platform seam and the math toolkit as static libraries: what the headers declare besides the module's export, for another plug-in |")
 endif()
 if(WIN32)
-  set(KIV_PACKAGE_LOAD "HMODULE module = LoadLibraryA(\"cusExplode.dll\");
+  set(KIV_PACKAGE_LOAD "// path: the full path of plugins/cusExplode.dll (GetFullPathNameW); the
+// altered search path finds the DLL's imports in the plug-in folder too.
+HMODULE module = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 kivObjClass* explode = ((CreateObjClassFunction)GetProcAddress(module, \"CreateObjClass\"))();")
 else()
   set(KIV_PACKAGE_LOAD "void* module = dlopen(\"bin/cusExplode.so\", RTLD_NOW | RTLD_LOCAL);
@@ -94,6 +106,18 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/docs/integration.md
   ${PROJECT_SOURCE_DIR}/docs/autosave.md
   DESTINATION docs)
+
+# The sample host and the stand-in engine modules, as source an integrator
+# builds against the package itself (docs/integration.md, "The sample host").
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/sdk/ DESTINATION sdk PATTERN build-msvc.sh EXCLUDE)
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/sdk/build-msvc.sh DESTINATION sdk)
+# sdk/build-msvc.sh links without Visual C++'s libraries: the modules take
+# the runtime pieces the plug-in itself is built with.
+install(FILES
+  ${PROJECT_SOURCE_DIR}/msvc/MsvcRuntime.cpp
+  ${PROJECT_SOURCE_DIR}/msvc/MsvcRuntime.h
+  ${PROJECT_SOURCE_DIR}/msvc/MsvcProgramEntry.c
+  DESTINATION sdk/msvc)
 
 # A Windows host may link the DLL instead of loading it: the exports as a
 # .def file and the import library made from it, named as each toolchain

@@ -11,6 +11,11 @@
 add_link_options(-static-libgcc -static-libstdc++ -static)
 # No link time in the PE header, so the same sources give the same bytes.
 add_link_options(-Wl,--no-insert-timestamp)
+# Marked for Windows XP (5.1) and later, as the Microsoft ABI build is:
+# binutils' default, 4.0, would claim Windows NT 4, which the DLL's system
+# calls do not all date from.
+add_link_options(-Wl,--major-os-version,5,--minor-os-version,1
+  -Wl,--major-subsystem-version,5,--minor-subsystem-version,1)
 
 set(KIV_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build the tests with")
 set(KIV_TINYOBJLOADER_HEADER /usr/include/tiny_obj_loader.h CACHE FILEPATH "tinyobjloader's single header")

@@ -15,7 +15,6 @@ namespace render {
 namespace {
 
 const uint32_t DEFAULT_BACKGROUND = 0xFF000000u;  // opaque black
-const int MAX_SIDE = 8192;  // so that a mistaken size cannot ask for gigabytes
 // Rows per band: a band's colour and depth rows stay in the core's cache
 // while every draw over them is filled, and there are enough bands to share
 // a frame between the threads.
@@ -78,8 +77,8 @@ void Renderer::SetTarget(int width, int height) {
         width = 0;
         height = 0;
     }
-    width = std::min(width, MAX_SIDE);
-    height = std::min(height, MAX_SIDE);
+    width = std::min(width, MAX_TARGET_SIDE);
+    height = std::min(height, MAX_TARGET_SIDE);
     const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
     try {
         finished_.assign(pixels, background_);

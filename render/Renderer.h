@@ -23,6 +23,10 @@
 
 namespace render {
 
+// Largest side of a frame SetTarget takes: a larger side is cut to it, so
+// that a mistaken size cannot ask for gigabytes.
+const int MAX_TARGET_SIDE = 8192;
+
 // What the last finished frame drew.
 struct FrameStats {
     int sprites = 0;              // sprites on the screen
@@ -40,8 +44,9 @@ public:
 
     void SetCamera(const Camera& camera);
     const Camera& GetCamera() const { return camera_; }
-    // Frame size in pixels; 0 x 0 (or any side 0 or less) switches
-    // rasterising off. Ends a picture in progress without finishing it.
+    // Frame size in pixels, each side at most MAX_TARGET_SIDE; 0 x 0 (or
+    // any side 0 or less) switches rasterising off. Ends a picture in progress without finishing
+    // it.
     void SetTarget(int width, int height);
     int Width() const { return width_; }
     int Height() const { return height_; }

@@ -45,6 +45,10 @@ struct ModelFileSource {
 };
 // Installs `source`; one with no functions restores reading by path.
 REFMODEL_API void ModelSetFileSource(ModelFileSource source);
+// The live model last loaded under `name`, exactly as the plug-in gave it
+// to kivQModel_LoadModel; null when none is (never loaded, refused, or
+// destroyed since).
+REFMODEL_API kivQModelHandle ModelLoadedAs(const std::string& name);
 // The file a live model was read from; empty for built-in names and the cube.
 REFMODEL_API std::string ModelFile(kivQModelHandle model);
 // What a live model's file held that is not drawn, one sentence each ("3

@@ -24,6 +24,7 @@ struct kivQModelObject {
     float animationPosition;
     ref::RenderModel* mesh;  // owned; the model's own box and shape
     std::string file;        // read from; empty for a built-in model or the cube
+    uint64_t order;          // loads before this one
 };
 
 namespace {
@@ -38,6 +39,7 @@ const Box DEFAULT_BOX = {{-1.0f, -1.0f, -1.0f}, {1.0f, 1.0f, 1.0f}};
 
 struct ModelState {
     std::unordered_set<kivQModelObject*> live;
+    uint64_t made = 0;  // models made so far: the next one's order
     uint64_t destroyed = 0;
     bool failLoading = false;
     std::map<std::string, Box> boxes;
@@ -107,7 +109,7 @@ long kivQModel_LoadModel(const char* name, kivQModelHandle* handle, int flags, i
         if (mesh == nullptr) {
             return -1;
         }
-        model = new (std::nothrow) kivQModelObject{name, true, 0.0f, mesh, file};
+        model = new (std::nothrow) kivQModelObject{name, true, 0.0f, mesh, file, state.made};
         if (model == nullptr) {
             ref::RenderModelFree(mesh);
             return -1;
@@ -116,6 +118,7 @@ long kivQModel_LoadModel(const char* name, kivQModelHandle* handle, int flags, i
         return -1;  // the path's text; nothing is made yet
     }
     state.live.insert(model);
+    ++state.made;
     ref::HandleNumberAssign(KIND, model);
     *handle = model;
     return 0;
@@ -255,6 +258,16 @@ std::string ModelResolvePath(const std::string& root, const std::string& name) {
     const std::string inRoot = root.back() == '/' ? root + name : root + "/" + name;
     struct stat info;
     return stat(inRoot.c_str(), &info) == 0 ? inRoot : name;
+}
+
+kivQModelHandle ModelLoadedAs(const std::string& name) {
+    kivQModelObject* latest = nullptr;
+    for (kivQModelObject* model : state.live) {
+        if (model->name == name && (latest == nullptr || model->order > latest->order)) {
+            latest = model;
+        }
+    }
+    return latest;
 }
 
 std::string ModelFile(kivQModelHandle model) {

@@ -53,8 +53,13 @@ TEST(ExplodeVirtualSlots, FollowTheCustomClassInterface) {
     }
 }
 
+// Render is protected: its address is taken from a derived class.
+struct RenderAccess : kivExplodeClass {
+    static long Slot() { return SlotOf(&RenderAccess::Render); }
+};
+
 TEST(ExplodeVirtualSlots, RenderIsNotVirtual) {
-    EXPECT_EQ(SlotOf(&kivExplodeClass::Render), -1);
+    EXPECT_EQ(RenderAccess::Slot(), -1);
 }
 
 }  // namespace

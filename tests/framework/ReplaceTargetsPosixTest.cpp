@@ -107,7 +107,8 @@ TEST_F(ReplaceTargets, BackupCopy) {
 }
 
 // A child saves two alternating contents in a loop and is killed at random
-// moments; whatever the moment, the autosave is one of the two, whole.
+// moments, some of them in the middle of a save (its temporary is left);
+// whatever the moment, the autosave is one of the two, whole.
 TEST_F(InterruptedSave, KilledAtAnyMomentLeavesTheOldOrTheNewFile) {
     const std::string target = PathOf("settings.txt");
     SmallModule module;
@@ -161,6 +162,8 @@ TEST_F(InterruptedSave, KilledAtAnyMomentLeavesTheOldOrTheNewFile) {
         }
     }
     RecordProperty("killed while saving", killedWhileSaving);
+    // Else every kill fell between two saves, and the test showed nothing.
+    EXPECT_GT(killedWhileSaving, 0) << "no kill landed during a save";
 }
 
 }  // namespace

@@ -158,6 +158,24 @@ TEST_F(HostTest, ResetReleasesEverythingStillHeld) {
     EXPECT_EQ(ref::ModelLiveCount(), 0);
 }
 
+// What a plug-in holds for a name: its latest live load, never one it
+// destroyed, a refused load or a name spelt otherwise.
+TEST_F(HostTest, ModelLoadedAsIsTheLatestLiveLoadOfThatName) {
+    kivQModelHandle first = nullptr, second = nullptr, refused = nullptr;
+    kivQModel_LoadModel("crate", &first, 0, 0);
+    kivQModel_LoadModel("crate", &second, 0, 0);
+    kivQModel_LoadModel("missing_crate", &refused, 0, 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(ref::ModelLoadedAs("crate"), second);
+    EXPECT_EQ(ref::ModelLoadedAs("Crate"), nullptr);
+    EXPECT_EQ(ref::ModelLoadedAs("missing_crate"), nullptr);
+    kivQModel_DestroyModel(&second);
+    EXPECT_EQ(ref::ModelLoadedAs("crate"), first);
+    kivQModel_DestroyModel(&first);
+    EXPECT_EQ(ref::ModelLoadedAs("crate"), nullptr);
+}
+
 // Shader module: sprites, shader time, matrix stack.
 
 TEST_F(HostTest, SpriteDrawKeepsArgumentsAndTheShaderTimeInForce) {

@@ -1,5 +1,5 @@
 // The studio's endpoints as the page uses them: sessions, the module's own
-// parameters, edits with undo, the view, frames that are the preview's
+// parameters, edits, the view, frames that are the preview's
 // frames, compare, files saved through the module, and exports that are
 // the preview's files.
 #include <gtest/gtest.h>
@@ -62,8 +62,9 @@ TEST_F(StudioTest, ASessionShowsTheModulesParametersAndEndsWhenDeleted) {
     ASSERT_EQ(state["params"].size(), 15u);
     // Kind, text and ranges from the records and their types.
     EXPECT_EQ(Param(state, "duration")["text"], "2600");
-    EXPECT_EQ(Param(state, "duration")["kind"], "number");
+    EXPECT_EQ(Param(state, "duration")["kind"], "integer");
     EXPECT_EQ(Param(state, "size")["type"], 3);
+    EXPECT_EQ(Param(state, "size")["kind"], "float");
     EXPECT_EQ(Param(state, "fade_alpha")["kind"], "flag");
     EXPECT_EQ(Param(state, "color")["kind"], "color");
     EXPECT_EQ(Param(state, "shader")["kind"], "text");
@@ -120,7 +121,7 @@ TEST_F(StudioTest, FramesAreThePreviewsFramesAtAnyAgeAndAfterAChange) {
     EXPECT_EQ(late.Header("X-Entities"), "0");
 }
 
-TEST_F(StudioTest, EditsUndoAndRedoThroughTheClass) {
+TEST_F(StudioTest, EditsGoThroughTheClassAndTheHistoryIsThePages) {
     StartServer();
     const std::string id = NewSession("smoke.txt");
     const std::string path = SessionPath(id);
@@ -128,24 +129,16 @@ TEST_F(StudioTest, EditsUndoAndRedoThroughTheClass) {
     ASSERT_EQ(set.status, 200) << set.bytes;
     EXPECT_EQ(Param(set.body, "size")["text"], "3.00000");
     EXPECT_TRUE(set.body["dirty"].get<bool>());
-    EXPECT_TRUE(set.body["canUndo"].get<bool>());
-    ASSERT_EQ(Post(path + "/param", {{"name", "color"}, {"value", "128 10 20 30"}}).status, 200);
-
-    Answer undone = Post(path + "/undo");
-    EXPECT_EQ(Param(undone.body, "color")["text"], "255 230 225 220");
-    undone = Post(path + "/undo");
-    EXPECT_EQ(Param(undone.body, "size")["text"], "4.00000");
-    EXPECT_FALSE(undone.body["dirty"].get<bool>());
-    EXPECT_FALSE(undone.body["canUndo"].get<bool>());
-    EXPECT_EQ(Post(path + "/undo").status, 409);
-
-    Answer redone = Post(path + "/redo");
-    EXPECT_EQ(Param(redone.body, "size")["text"], "3.00000");
-    EXPECT_TRUE(redone.body["canRedo"].get<bool>());
-    // A new edit drops what could be redone.
     Answer other = Post(path + "/param", {{"name", "duration"}, {"value", 1200}});
-    EXPECT_FALSE(other.body["canRedo"].get<bool>());
     EXPECT_EQ(other.body["runEndMs"], 1200);
+    // Written back to the file's values, the session is as read.
+    ASSERT_EQ(Post(path + "/param", {{"name", "size"}, {"value", "4"}}).status, 200);
+    Answer back = Post(path + "/param", {{"name", "duration"}, {"value", "2600"}});
+    EXPECT_FALSE(back.body["dirty"].get<bool>());
+    // Undo and redo are the page's; the server keeps no history of its own.
+    EXPECT_FALSE(back.body.contains("canUndo"));
+    EXPECT_EQ(Post(path + "/undo").status, 404);
+    EXPECT_EQ(Post(path + "/redo").status, 404);
 }
 
 TEST_F(StudioTest, TheViewChangesTheFrameAndIsChecked) {
@@ -231,7 +224,8 @@ TEST_F(StudioTest, ABackgroundImageIsThePreviewsAndFollowsItsFile) {
 
     // A changed file is read again; null goes back to the colour.
     WriteFile(Workspace() / "sky.png", SkyPng(20, 10, 0x10));
-    ASSERT_EQ(Get(path).status, 200);  // as the page polls: the change is noticed
+    // The State names it; the next frame reads it again.
+    EXPECT_EQ(Get(path).body["filesChanged"], json({"sky.png"}));
     EXPECT_TRUE(Get(path + "/frame?age=300").bytes ==
                 Rgba(preview::RunPreview(settings).frames[9].picture));
     EXPECT_EQ(Put(path + "/view", {{"backgroundImage", nullptr}}).body["view"]["backgroundImage"],
@@ -296,7 +290,6 @@ TEST_F(StudioTest, SaveWritesTheModulesOwnAutosave) {
     ASSERT_EQ(opened.status, 200) << opened.bytes;
     EXPECT_EQ(Param(opened.body, "duration")["text"], "900");
     EXPECT_EQ(Param(opened.body, "size")["text"], "2.25000");
-    EXPECT_FALSE(opened.body["canUndo"].get<bool>());
 }
 
 TEST_F(StudioTest, AChangeOnDiskIsShownAndSettledEitherWay) {
@@ -344,14 +337,83 @@ TEST_F(StudioTest, AModelFileThatChangesIsLoadedAgain) {
     StartServer();
     const std::string id = NewSession("rock.txt");
     Answer before = Get(SessionPath(id) + "/frame?age=200");
+    const json version = Get(SessionPath(id)).body["curvesVersion"];
     WriteFile(Workspace() / "rock.obj", large);
     Answer state = Get(SessionPath(id));
-    // A model holds no edits: nothing to settle, it is simply read again.
+    // A model holds no edits: nothing to settle, it is read again before
+    // the next frame. Reading the State leaves the worker as it is.
     EXPECT_FALSE(state.body["diskChanged"].get<bool>());
+    EXPECT_EQ(state.body["filesChanged"], json({"rock.obj"}));
+    EXPECT_EQ(state.body["curvesVersion"], version);
     Answer after = Get(SessionPath(id) + "/frame?age=200");
     EXPECT_FALSE(after.bytes == before.bytes);
+    EXPECT_EQ(Get(SessionPath(id)).body["filesChanged"], json::array());
     preview::Preview reference = preview::RunPreview(
         Reference("rock.txt", {"model=" + (Workspace() / "rock.obj").string()}));
+    EXPECT_TRUE(after.bytes == Rgba(reference.frames[200 / reference.frameMs].picture));
+
+    // Gone, it is reported and the model last read stays; back, it is read.
+    std::filesystem::remove(Workspace() / "rock.obj");
+    EXPECT_EQ(Get(SessionPath(id)).body["filesChanged"], json({"rock.obj"}));
+    EXPECT_TRUE(Get(SessionPath(id) + "/frame?age=200").bytes == after.bytes);
+    const json errors = Get(SessionPath(id)).body["fileErrors"];
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0]["file"], "rock.obj");
+    EXPECT_NE(errors[0]["error"].get<std::string>().find("not found"), std::string::npos);
+    WriteFile(Workspace() / "rock.obj", small);
+    EXPECT_TRUE(Get(SessionPath(id) + "/frame?age=200").bytes == before.bytes);
+    EXPECT_EQ(Get(SessionPath(id)).body["fileErrors"], json::array());
+}
+
+// The model and the background image change together and the image no
+// longer decodes: both failures are reported, the last good picture stays,
+// and the model is not read again until it changes again.
+TEST_F(StudioTest, AFileThatFailsIsReportedAndARefusedReloadWaitsForTheNextChange) {
+    const std::string faces = "f 1 2 3\nf 1 3 4\nf 1 4 2\nf 2 4 3\n";
+    auto tetrahedron = [&](int scale) {
+        const std::string s = std::to_string(scale);
+        return "v 0 " + s + " 0\nv -" + s + " -" + s + " -" + s + "\nv " + s + " -" + s + " -" + s +
+               "\nv 0 -" + s + " " + s + "\n" + faces;
+    };
+    WriteFile(Workspace() / "rock.obj", tetrahedron(1));
+    WriteFile(Workspace() / "sky.png", SkyPng(40, 30, 0x80));
+    std::string effect = ReadFile(Workspace() / "shockwave.txt");
+    effect.replace(effect.find("model = shockwave"), 17, "model = rock.obj");
+    WriteFile(Workspace() / "rock.txt", effect);
+    StartServer();
+    const std::string id = NewSession("rock.txt");
+    const std::string path = SessionPath(id);
+    ASSERT_EQ(Put(path + "/view", {{"backgroundImage", "sky.png"}}).status, 200);
+    const Answer before = Get(path + "/frame?age=200");
+
+    WriteFile(Workspace() / "rock.obj", tetrahedron(3));
+    WriteFile(Workspace() / "sky.png", "not a picture");
+    EXPECT_EQ(Get(path).body["filesChanged"], json({"rock.obj", "sky.png"}));
+    for (int poll = 0; poll < 3; ++poll) {
+        Answer frame = Get(path + "/frame?age=200");
+        ASSERT_EQ(frame.status, 200) << frame.bytes;
+        EXPECT_TRUE(frame.bytes == before.bytes) << "poll " << poll;
+        const Answer state = Get(path);
+        EXPECT_EQ(state.body["state"], "ready");
+        EXPECT_EQ(state.body["filesChanged"], json::array());
+        const json& errors = state.body["fileErrors"];
+        ASSERT_EQ(errors.size(), 2u) << errors.dump();
+        EXPECT_EQ(errors[0]["file"], "rock.obj");
+        EXPECT_EQ(errors[1]["file"], "sky.png");
+        EXPECT_NE(errors[1]["error"].get<std::string>().find("sky.png"), std::string::npos);
+        EXPECT_FALSE(errors[0]["error"].get<std::string>().empty());
+    }
+
+    // Both files good again: read, the errors gone, the preview's picture.
+    WriteFile(Workspace() / "sky.png", SkyPng(20, 10, 0x10));
+    WriteFile(Workspace() / "rock.obj", tetrahedron(2));
+    EXPECT_EQ(Get(path).body["filesChanged"], json({"rock.obj", "sky.png"}));
+    const Answer after = Get(path + "/frame?age=200");
+    EXPECT_EQ(Get(path).body["fileErrors"], json::array());
+    preview::PreviewSettings settings =
+        Reference("rock.txt", {"model=" + (Workspace() / "rock.obj").string()});
+    settings.backgroundImage = (Workspace() / "sky.png").string();
+    const preview::Preview reference = preview::RunPreview(settings);
     EXPECT_TRUE(after.bytes == Rgba(reference.frames[200 / reference.frameMs].picture));
 }
 
@@ -383,12 +445,14 @@ TEST_F(StudioTest, ExportsAndCurvesAreThePreviewsOwn) {
         EXPECT_EQ(shown["samples"][i]["size"].get<float>(), curves.samples[i].size);
         EXPECT_EQ(shown["samples"][i]["color"], curves.samples[i].color);
     }
-    // Back to the file's values, by undo and by a swap to the other worker:
-    // each a new version, each with the file's curves again.
-    const Answer undone = Post(SessionPath(id) + "/undo", json::object());
+    // Back to the file's values, by writing them and by a swap to the other
+    // worker: each a new version, each with the file's curves again.
+    const json duration = {{"name", "duration"}, {"value", Param(opened.body, "duration")["text"]}};
+    const Answer undone = Post(SessionPath(id) + "/param", duration);
     EXPECT_EQ(curvesOf(undone), original);
     ASSERT_EQ(Post(SessionPath(id) + "/pin", json::object()).status, 200);
-    ASSERT_EQ(Post(SessionPath(id) + "/redo", json::object()).status, 200);
+    ASSERT_EQ(Post(SessionPath(id) + "/param", {{"name", "duration"}, {"value", "400"}}).status,
+              200);
     const Answer swapped = Post(SessionPath(id) + "/swap", json::object());
     EXPECT_NE(swapped.body["curvesVersion"], undone.body["curvesVersion"]);
     EXPECT_EQ(curvesOf(swapped), original);

@@ -27,7 +27,7 @@ TEST_F(StudioWorkerTest, ACrashOrAHangIsReportedAndRestartedFrom) {
     const std::string path = SessionPath(id);
     ASSERT_EQ(Post(path + "/param", {{"name", "size"}, {"value", "2"}}).status, 200);
     // The module's own extra parameter is offered too.
-    EXPECT_EQ(Param(Get(path).body, "fault")["kind"], "number");
+    EXPECT_EQ(Param(Get(path).body, "fault")["kind"], "integer");
     Answer good = Get(path + "/frame?age=300");
 
     struct Fault {

@@ -131,6 +131,19 @@ TEST(MemoryEstimate, SizesParse) {
     }
 }
 
+// The written form, as --help shows a default, reads back as the same size.
+TEST(MemoryEstimate, SizesWrittenReadBack) {
+    const std::vector<SizeCase> cases = {
+        {"2G", 2ull << 30}, {"512M", 512ull << 20}, {"64K", 64ull << 10},
+        {"1536", 1536},     {"1024T", 1ull << 50},  {"3", 3},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(preview::FormatMemorySize(c.bytes), c.text);
+        EXPECT_EQ(preview::ParseMemorySize("--max-memory", c.text), c.bytes);
+    }
+}
+
 TEST_F(MemoryBudget, ToolRefusesALargeRunBeforeItStarts) {
     const std::string fireball = "'" KIV_EXAMPLES_DIR "/fireball.txt' ";
     const std::vector<test::RefusedRun> cases = {

@@ -4,12 +4,15 @@
 // set otherwise; one session per process.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/tools/FrameDifference.h"
 #include "tests/tools/ToolFixture.h"
+#include "tools/preview/drawing/Curves.h"
+#include "tools/preview/running/Comparison.h"
 #include "tools/preview/running/PreviewRun.h"
 #include "tools/preview/running/PreviewSession.h"
 
@@ -122,8 +125,17 @@ TEST_F(PreviewSession, OneSessionAtATimePerProcess) {
     {
         preview::PreviewSession first(KIV_PLUGIN_PATH);
         first.Configure(settings);
-        EXPECT_THROW(preview::PreviewSession second(KIV_PLUGIN_PATH), std::logic_error);
-        EXPECT_THROW(preview::RunPreview(settings), std::logic_error);
+        // Everything that runs the plug-in does so through a session of its own.
+        const std::vector<std::pair<const char*, std::function<void()>>> others = {
+            {"a second session", [] { preview::PreviewSession second(KIV_PLUGIN_PATH); }},
+            {"a run", [&] { preview::RunPreview(settings); }},
+            {"sampled curves", [&] { preview::SampleCurves(settings); }},
+            {"a comparison",
+             [&] { preview::RunComparison(settings, preview::ComparisonRequest()); }},
+        };
+        for (const auto& other : others) {
+            EXPECT_THROW(other.second(), std::logic_error) << other.first;
+        }
         preview::PreviewFrame frame;
         ASSERT_TRUE(first.FrameAt(4 * run.frameMs, &frame));
         EXPECT_EQ(test::FrameDifference(frame, run.frames[4]), "");

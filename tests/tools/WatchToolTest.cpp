@@ -2,7 +2,7 @@
 // a rename over the file renders again, a bad edit reports its error and
 // the watch goes on, compared files and the model files named are watched
 // too, and SIGINT or SIGTERM, idle or in the middle of a render, stops with
-// status 0 and leaves no temporary behind.
+// status 0 and leaves no temporary behind; a render stopped writes nothing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +10,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,7 +93,40 @@ public:
         return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
     }
 
-private:
+    // Processor time the tool has used so far, user and system, in seconds;
+    // a watch that waits for a change uses next to none.
+    double CpuSeconds() const {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The fields after the command's name, which is in parentheses: the
+        // state is the first, user time the twelfth, system time the thirteenth.
+        std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+        std::string field;
+        unsigned long long user = 0, system = 0;
+        for (int i = 1; i <= 13 && fields >> field; ++i) {
+            if (i == 12) {
+                user = std::stoull(field);
+            } else if (i == 13) {
+                system = std::stoull(field);
+            }
+        }
+        return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
+    // Waits until the tool has used `seconds` more processor time than
+    // `from`; false when it ends or runs out of patience first.
+    bool WaitForWork(double from, double seconds) {
+        const auto end = std::chrono::steady_clock::now() + PATIENCE;
+        while (CpuSeconds() < from + seconds) {
+            if (std::chrono::steady_clock::now() > end ||
+                waitpid(pid_, &status_, WNOHANG) == pid_) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
     std::vector<std::string> Lines() const {
         std::vector<std::string> lines;
         const std::string text = test::ReadFileBytes(log_);
@@ -99,6 +136,7 @@ private:
         return lines;
     }
 
+private:
     std::string log_;
     pid_t pid_ = -1;
     int status_ = 0;
@@ -262,21 +300,38 @@ TEST_F(WatchTool, ComparedAndModelFilesAreWatched) {
     EXPECT_EQ(watcher.Stop(SIGTERM), 0);
 }
 
-TEST_F(WatchTool, AStopInTheMiddleOfARenderLeavesNoTemporary) {
+// The outputs below the test's folder (all but the effect and the logs),
+// each with its content.
+std::map<std::string, std::string> Outputs(const std::map<std::string, std::string>& state) {
+    std::map<std::string, std::string> outputs;
+    for (const auto& entry : state) {
+        if (entry.first != "e.txt" && entry.first.rfind("watch.", 0) != 0) {
+            outputs.insert(entry);
+        }
+    }
+    return outputs;
+}
+
+TEST_F(WatchTool, AStopInTheMiddleOfARenderWritesNothing) {
     const std::string smoke = ReadBytes(EXAMPLES + "/smoke.txt");
-    WriteBytes(PathOf("e.txt"), Replaced(smoke, "duration = 2600", "duration = 100"));
     for (int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
+        WriteBytes(PathOf("e.txt"), Replaced(smoke, "duration = 2600", "duration = 100"));
         Watcher watcher(PathOf(""),
-                        "--watch e.txt -r 160x160 -n 40 --layout scatter --frames frames "
-                        "-o s.png --gif s.gif");
+                        "--watch e.txt -r 160x160 -n 40 --layout scatter --length 30000 "
+                        "--frames frames -o s.png --gif s.gif");
         ASSERT_EQ(watcher.WaitForLines(1).size(), 1u);
-        // A long run with many outputs: the stop lands while it runs or
-        // while its files are written, and either way none is left half made.
-        WriteBytes(PathOf("e.txt"), Replaced(smoke, "duration = 2600", "duration = 9000"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const std::map<std::string, std::string> first = Outputs(FolderState());
+        ASSERT_EQ(first.count("s.png"), 1u);
+        // A run of seconds with many outputs, stopped once the tool is
+        // busy with it: the run is abandoned and nothing of it is written.
+        const double idle = watcher.CpuSeconds();
+        WriteBytes(PathOf("e.txt"), Replaced(smoke, "duration = 2600", "duration = 30000"));
+        ASSERT_TRUE(watcher.WaitForWork(idle, 0.2));
         EXPECT_EQ(watcher.Stop(signal), 0);
+        EXPECT_EQ(watcher.Lines().size(), 1u) << "a second render was told";
         EXPECT_EQ(Temporaries(FolderContents()), std::vector<std::string>());
+        EXPECT_TRUE(Outputs(FolderState()) == first) << "the outputs are not the first render's";
     }
 }
 

@@ -47,21 +47,25 @@ int Fail(const std::string& message, int status) {
     return status;
 }
 
-std::string FormatPoint(const float p[3]) {
-    char text[96];
-    snprintf(text, sizeof text, "%g,%g,%g", (double)p[0], (double)p[1], (double)p[2]);
-    return text;
-}
-
-// Options CLI11 keeps as text until they are parsed here.
+// Options CLI11 keeps as text until they are parsed here; those with a
+// default start as the settings' default written out.
 struct Texts {
-    std::string resolution = "256x256";
+    explicit Texts(const PreviewSettings& defaults)
+        : resolution(FormatSize(defaults.width, defaults.height)),
+          camera(FormatPoint(defaults.camera.position)),
+          target(FormatPoint(defaults.camera.target)),
+          background(FormatHexColor(defaults.background)),
+          layout(LayoutName(defaults.layout)),
+          box(FormatPoint(defaults.box)),
+          maxMemory(FormatMemorySize(defaults.maxMemory)) {}
+
+    std::string resolution;
     std::string camera;
     std::string target;
-    std::string background = "141418";
-    std::string layout = "row";
-    std::string box = "240,120,240";
-    std::string maxMemory = "2G";
+    std::string background;
+    std::string layout;
+    std::string box;
+    std::string maxMemory;
     bool noSheet = false;
     bool noGif = false;
     ComparisonRequest comparison;
@@ -95,7 +99,7 @@ void AddOptions(CLI::App& app, PreviewSettings& settings, OutputOptions& outputs
     app.add_option("--length", settings.lengthMs,
                    "Run length in ms: at most this long, or exactly with --every or --schedule; "
                    "0: until every explosion is gone (at most " +
-                       std::to_string(MAX_LENGTH_MS) + " ms after the last event)")
+                       std::to_string(MAX_MS_AFTER_LAST_EVENT) + " ms after the last event)")
         ->capture_default_str();
     app.add_option("--at", texts.at,
                    "Contact sheet cells at these ages, each the last frame not after it; one age "
@@ -243,11 +247,7 @@ void Complete(const CLI::App& app, const Texts& texts, PreviewSettings& settings
     ParsePoint("--box", texts.box, settings.box);
     settings.background = ParseHexColor("--background", texts.background);
     settings.maxMemory = ParseMemorySize("--max-memory", texts.maxMemory);
-    if (texts.layout == "row") {
-        settings.layout = EventLayout::Row;
-    } else if (texts.layout == "scatter") {
-        settings.layout = EventLayout::Scatter;
-    } else {
+    if (!ReadLayout(texts.layout, &settings.layout)) {
         throw InputError("--layout " + hostkit::ShownText(texts.layout) +
                          ": expected row or scatter");
     }
@@ -499,10 +499,8 @@ int RunCommandLine(int argc, char** argv) {
     Job job;
     PreviewSettings& settings = job.settings;
     OutputOptions& outputs = job.outputs;
-    Texts texts;
+    Texts texts(settings);
     bool watching = false;
-    texts.camera = FormatPoint(settings.camera.position);
-    texts.target = FormatPoint(settings.camera.target);
     CLI::App app(
         "Renders an explosion effect of the plug-in with the reference host: a contact "
         "sheet with a timeline, an animated GIF, and on request numbered frames, a "

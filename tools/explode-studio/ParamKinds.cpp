@@ -56,8 +56,9 @@ const Known* FindKnown(const std::string& name) {
 const char* KindOfType(int type) {
     switch (type) {
         case PARAM_INT:
+            return "integer";
         case PARAM_FLOAT:
-            return "number";
+            return "float";
         case PARAM_COLOR:
             return "color";
         case PARAM_STRING:
@@ -99,7 +100,7 @@ json DescribeParam(const std::string& name, int type, const std::string& text,
                   {"kind", kind},
                   {"text", text},
                   {"description", known != nullptr ? known->description : ""}};
-    if (kind == "number") {
+    if (kind == "integer" || kind == "float") {
         param["range"] = known != nullptr && known->max > known->min
                              ? json{{"min", known->min}, {"max", known->max}, {"step", known->step}}
                              : GuessRange(type, defaultText);

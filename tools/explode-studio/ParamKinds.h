@@ -1,4 +1,4 @@
-// How the page shows a parameter: a kind (number, flag, colour, text,
+// How the page shows a parameter: a kind (integer, float, flag, colour, text,
 // vector, read-only) from the record's type code, a slider range from the
 // type and the default, the names the renderer offers for texts, and a
 // one-line description of each of the explosion's fifteen.

@@ -160,7 +160,9 @@ bool Session::Configure(Side* side, const Overrides& overrides, const std::strin
         return false;
     }
     Absorb(side, answer);
+    // The worker read the model file again.
     modelStamp_ = StampOf(ModelAbsolute());
+    modelError_ = FileError();
     return true;
 }
 
@@ -259,38 +261,81 @@ Reply Session::Start(const std::string& effect) {
     return created;
 }
 
-void Session::CheckFiles() {
+void Session::NoticeEffectChange() {
     if (!effect_.empty() && !diskChanged_) {
         WorkspacePath path = context_.workspace->Resolve(effect_);
         if (path.status != 0 || StampOf(path.absolute) != effectStamp_) {
             diskChanged_ = true;
         }
     }
-    // So is a background image that changed and still decodes; one that
-    // no longer does keeps the picture last read.
-    if (!view_.backgroundImage.empty() && !failed_) {
-        WorkspacePath image = context_.workspace->Resolve(view_.backgroundImage);
-        if (image.status == 0 && StampOf(image.absolute) != imageStamp_) {
-            Reply failure;
-            if (CheckImage(view_.backgroundImage, &imageStamp_, &failure)) {
-                SendView(view_, &failure);
-            }
-        }
+}
+
+// A model file that changed or is gone since it was read; a reload that
+// was refused is tried again only once the file changes again.
+bool Session::ModelChanged() const {
+    if (!render::IsObjFileName(TextOf(edited_, "model").c_str())) {
+        return false;
+    }
+    const FileStamp stamp = StampOf(ModelAbsolute());
+    return stamp != modelStamp_ && stamp != modelTried_;
+}
+
+FileStamp Session::ImageStamp() const {
+    WorkspacePath image = context_.workspace->Resolve(view_.backgroundImage);
+    return image.status == 0 ? StampOf(image.absolute) : FileStamp();
+}
+
+bool Session::ImageChanged() const {
+    return !view_.backgroundImage.empty() && ImageStamp() != imageStamp_;
+}
+
+std::vector<std::string> Session::ChangedFiles() const {
+    std::vector<std::string> changed;
+    if (ModelChanged()) {
+        changed.push_back(TextOf(edited_, "model"));
+    }
+    if (ImageChanged()) {
+        changed.push_back(view_.backgroundImage);
+    }
+    return changed;
+}
+
+void Session::TakeFileChanges() {
+    if (failed_) {
+        return;
+    }
+    // An image that changed and still decodes is read again; one that no
+    // longer does (or is gone) keeps the picture last read.
+    if (ImageChanged()) {
+        const FileStamp stamp = ImageStamp();
+        Reply failure;
+        const bool read =
+            CheckImage(view_.backgroundImage, &imageStamp_, &failure) && SendView(view_, &failure);
+        imageStamp_ = stamp;
+        imageError_ =
+            read ? FileError() : FileError{view_.backgroundImage, failure.json.value("error", "")};
     }
     // A model file that changed is simply loaded again: it holds no edits.
-    const std::string model = ModelAbsolute();
-    if (!model.empty() && !failed_ && StampOf(model) != modelStamp_) {
+    // One that is gone leaves the model last read in the workers.
+    if (!failed_ && ModelChanged()) {
+        const std::string model = ModelAbsolute();
+        const std::string name = TextOf(edited_, "model");
+        modelTried_ = StampOf(model);
         Reply failure;
-        Configure(&edited_, FullOverrides(edited_), "loading the changed model again", &failure);
-        if (comparing_) {
-            Configure(&pinned_, FullOverrides(pinned_), "loading the changed model again",
-                      &failure);
+        if (model.empty()) {
+            modelError_ = {name, "not found in the workspace; the model last read is drawn"};
+        } else if (!Configure(&edited_, FullOverrides(edited_), "loading the changed model again",
+                              &failure) ||
+                   (comparing_ &&
+                    !Configure(&pinned_, FullOverrides(pinned_),
+                               "loading the changed model again for side A", &failure))) {
+            modelError_ = {name, failure.json.value("error", "")};
         }
     }
 }
 
 Reply Session::State() {
-    CheckFiles();
+    NoticeEffectChange();
     json params = json::array();
     for (size_t i = 0; i < edited_.params.size(); ++i) {
         const Param& param = edited_.params[i];
@@ -315,6 +360,12 @@ Reply Session::State() {
             }
         }
     }
+    json fileErrors = json::array();
+    for (const FileError& failed : {modelError_, imageError_}) {
+        if (!failed.file.empty()) {
+            fileErrors.push_back({{"file", failed.file}, {"error", failed.error}});
+        }
+    }
     Reply reply;
     reply.json = {
         {"id", id_},
@@ -329,8 +380,8 @@ Reply Session::State() {
         {"frameMs", edited_.frameMs},
         {"error", failed_ ? json{{"message", failure_}, {"doing", failedDoing_}} : json(nullptr)},
         {"diskChanged", diskChanged_},
-        {"canUndo", !undo_.empty()},
-        {"canRedo", !redo_.empty()},
+        {"filesChanged", ChangedFiles()},
+        {"fileErrors", fileErrors},
         {"pinned", comparing_},
         {"differs", differs}};
     return reply;
@@ -392,39 +443,11 @@ Reply Session::SetParam(const json& body) {
     if (found == edited_.params.end()) {
         return ErrorReply(400, "unknown parameter '" + asked + "'");
     }
-    const std::string name = found->name;
-    const std::string before = TextOf(edited_, name);
     Reply failure;
-    if (!WriteParam(name, text, &failure)) {
+    if (!WriteParam(found->name, text, &failure)) {
         return failure;
     }
-    undo_.push_back({name, before, text});
-    redo_.clear();
     return State();
-}
-
-// Takes the last edit of `from` back (undo: to its value before) or again
-// (redo: to its value after), and hands it to `to`.
-Reply Session::Step(std::vector<Edit>* from, std::vector<Edit>* to, bool back) {
-    if (from->empty()) {
-        return ErrorReply(409, back ? "nothing to undo" : "nothing to redo");
-    }
-    Edit edit = from->back();
-    Reply failure;
-    if (!WriteParam(edit.name, back ? edit.before : edit.after, &failure)) {
-        return failure;
-    }
-    from->pop_back();
-    to->push_back(edit);
-    return State();
-}
-
-Reply Session::Undo() {
-    return Step(&undo_, &redo_, true);
-}
-
-Reply Session::Redo() {
-    return Step(&redo_, &undo_, false);
 }
 
 Reply Session::SetView(const json& body) {
@@ -448,6 +471,7 @@ Reply Session::SetView(const json& body) {
     }
     view_ = next;
     imageStamp_ = imageStamp;
+    imageError_ = FileError();
     return State();
 }
 
@@ -490,6 +514,7 @@ Reply Session::Frame(int age, char side, bool png) {
     if (side == 'A' && !comparing_) {
         return ErrorReply(409, "side A: nothing is pinned");
     }
+    TakeFileChanges();
     Side* from = side == 'A' ? &pinned_ : &edited_;
     json answer;
     Reply reply;
@@ -526,6 +551,8 @@ Reply Session::Curves() {
 }
 
 Reply Session::Pin() {
+    // A's worker reads the files as they are now; so does B, first.
+    TakeFileChanges();
     Side pinned;
     Reply failure;
     if (!Launch(&pinned, &failure)) {
@@ -548,9 +575,6 @@ Reply Session::Swap() {
         return ErrorReply(409, "nothing is pinned to swap with");
     }
     std::swap(pinned_, edited_);
-    // The edits undone would be the other side's.
-    undo_.clear();
-    redo_.clear();
     return State();
 }
 
@@ -583,8 +607,6 @@ Reply Session::Open(const json& body) {
     effectStamp_ = stamp;
     diskChanged_ = false;
     edited_.edits.clear();
-    undo_.clear();
-    redo_.clear();
     MarkSaved();
     TakeDefaults();
     return State();
@@ -605,7 +627,7 @@ Reply Session::Save(const json& body) {
     if (path.empty()) {
         return ErrorReply(400, "path: no file is open; name one to save as");
     }
-    CheckFiles();
+    NoticeEffectChange();
     if (!named && diskChanged_) {
         return ErrorReply(409, effect_ +
                                    " changed on disk; reload it, or save with a path to "
@@ -666,8 +688,6 @@ Reply Session::Reload(const json& body) {
     diskChanged_ = false;
     if (take == "disk") {
         edited_.edits.clear();
-        undo_.clear();
-        redo_.clear();
         MarkSaved();
         return State();
     }
@@ -698,7 +718,7 @@ Reply Session::Export(const std::string& kind) {
                           "no export '" + kind + "' (sheet, gif, trace, flipbook, flipbook.json)");
     }
     const std::string name = preview::EffectName(effect_) + type[2];
-    CheckFiles();
+    NoticeEffectChange();
     if (diskChanged_) {
         return ErrorReply(409, effect_ + " changed on disk; reload it before exporting");
     }

@@ -1,8 +1,9 @@
 // One editing session (a browser tab): the open effect file, the view, the
-// edits with their undo and redo, and the worker processes that hold the
-// plug-in: B, the settings being edited, and A, the pinned settings of a
-// comparison. Each operation answers with a Reply, which the server sends
-// as it is; the server holds the session's lock around each call.
+// edits, and the worker processes that hold the plug-in: B, the settings
+// being edited, and A, the pinned settings of a comparison. Each operation
+// answers with a Reply, which the server sends as it is; the server holds
+// the session's lock around each call. The history of edits is the page's:
+// the session holds only the values the module took.
 #ifndef STUDIO_SESSION_H
 #define STUDIO_SESSION_H
 
@@ -29,7 +30,7 @@ struct SessionContext {
     std::string workerProgram;  // started as `workerProgram --worker --module modulePath`
     const Workspace* workspace = nullptr;
     Offers offers;
-    int deadlineMs = 10000;
+    int deadlineMs = 0;  // a worker's longest answer: StudioOptions::deadlineMs
     size_t workerMemoryBytes = 0;  // each worker's limit; 0: none
 };
 
@@ -53,13 +54,14 @@ public:
 
     // Starts the worker on `effect` (a workspace path; empty: the defaults).
     Reply Start(const std::string& effect);
+    // The session as it is; the files are looked at (a stat each), no
+    // worker is asked or configured.
     Reply State();
     Reply Restart();
     Reply SetParam(const nlohmann::json& body);
-    Reply Undo();
-    Reply Redo();
     Reply SetView(const nlohmann::json& body);
-    // side 'A' (pinned) or 'B' (current).
+    // side 'A' (pinned) or 'B' (current). A model file or background image
+    // changed on disk is read again first.
     Reply Frame(int age, char side, bool png);
     // B's curves, sampled by its worker when its version has moved on.
     Reply Curves();
@@ -70,8 +72,6 @@ public:
     Reply Save(const nlohmann::json& body);
     Reply Reload(const nlohmann::json& body);
     Reply Export(const std::string& kind);
-    // Notices changes of the open file and of a model file it names.
-    void CheckFiles();
 
     std::mutex mutex;
     std::chrono::steady_clock::time_point lastUsed;
@@ -93,8 +93,10 @@ private:
         int runEndMs = 0;
         int frameMs = 33;
     };
-    struct Edit {
-        std::string name, before, after;
+    // A file the picture is made from whose check on disk failed.
+    struct FileError {
+        std::string file;  // as the effect or the view names it; empty: none
+        std::string error;
     };
 
     bool Launch(Side* side, Reply* failure);
@@ -106,7 +108,17 @@ private:
                    const std::string& doing, Reply* failure);
     void Absorb(Side* side, const nlohmann::json& answer);
     bool WriteParam(const std::string& name, const std::string& text, Reply* failure);
-    Reply Step(std::vector<Edit>* from, std::vector<Edit>* to, bool back);
+    // Whether the open file is still as it was read: a stat, nothing is sent.
+    void NoticeEffectChange();
+    // The model file (as the effect names it) and the background image that
+    // changed on disk and are read again before the next frame.
+    std::vector<std::string> ChangedFiles() const;
+    bool ModelChanged() const;
+    FileStamp ImageStamp() const;
+    bool ImageChanged() const;
+    // Reads a changed model file or background image into the workers;
+    // a failure is kept to be reported in the State.
+    void TakeFileChanges();
     // Every parameter's text as the edits gave it or as the class reports it:
     // settings that a fresh class takes to the same values.
     std::vector<std::pair<std::string, std::string>> FullOverrides(const Side& side) const;
@@ -127,16 +139,17 @@ private:
     View view_;
     std::string effect_;  // workspace path of the open file; empty: none
     FileStamp effectStamp_;
-    FileStamp modelStamp_;
+    FileStamp modelStamp_;  // the model file's, when last read
+    FileStamp modelTried_;  // the model file's, when reading it again was refused
     FileStamp imageStamp_;  // the background image's, when last checked
+    FileError modelError_;
+    FileError imageError_;
     bool diskChanged_ = false;
     Side edited_;             // B: the settings being edited
     Side pinned_;             // A: the settings pinned for a comparison
     bool comparing_ = false;  // pinned_ holds a worker
     // Curves versions are the session's, so that a swap or a new worker moves them on.
     long long lastCurvesVersion_ = 0;
-    std::vector<Edit> undo_;
-    std::vector<Edit> redo_;
     std::vector<std::pair<std::string, std::string>> saved_;  // name, text when last saved or read
     std::vector<std::string> defaults_;                       // texts when the file was opened
     bool failed_ = false;

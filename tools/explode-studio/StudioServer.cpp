@@ -17,6 +17,7 @@
 #include "host/reference/RefRender.h"
 #include "tools/explode-studio/HttpFraming.h"
 #include "kivVersion.h"
+#include "tools/preview/formats/OptionValues.h"
 
 namespace studio {
 
@@ -154,13 +155,14 @@ bool ReadWebFile(const std::string& folder, const std::string& name, std::string
     return got == 0;
 }
 
+// One time, read as every list of times is.
 bool ParseAge(const std::string& text, int* age) {
-    if (text.empty() || text.size() > 6 ||
-        text.find_first_not_of("0123456789") != std::string::npos) {
+    std::vector<int> times;
+    if (!preview::ReadTimes(text, &times) || times.size() != 1) {
         return false;
     }
-    *age = std::stoi(text);
-    return *age <= MAX_LENGTH_MS;
+    *age = times[0];
+    return *age <= preview::STUDIO_MAX_LENGTH_MS;
 }
 
 }  // namespace
@@ -367,11 +369,11 @@ Reply StudioServer::Info() {
                   {"limits",
                    {{"sessions", options_.maxSessions},
                     {"bodyBytes", MAX_BODY_BYTES},
-                    {"minSide", MIN_SIDE},
-                    {"maxSide", MAX_SIDE},
-                    {"maxFps", MAX_FPS},
-                    {"maxEvents", MAX_EVENTS},
-                    {"maxLengthMs", MAX_LENGTH_MS},
+                    {"minSide", preview::STUDIO_MIN_SIDE},
+                    {"maxSide", preview::STUDIO_MAX_SIDE},
+                    {"maxFps", preview::MAX_FPS},
+                    {"maxEvents", preview::STUDIO_MAX_EVENTS},
+                    {"maxLengthMs", preview::STUDIO_MAX_LENGTH_MS},
                     {"fileBytes", MAX_FILE_BYTES},
                     {"idleMinutes", options_.idleSeconds / 60},
                     {"deadlineMs", options_.deadlineMs},
@@ -501,8 +503,6 @@ void StudioServer::AddRoutes() {
     });
     http.Post(id + "/restart", route(plain(&Session::Restart)));
     http.Post(id + "/param", route(withBody(&Session::SetParam)));
-    http.Post(id + "/undo", route(plain(&Session::Undo)));
-    http.Post(id + "/redo", route(plain(&Session::Redo)));
     http.Put(id + "/view", route(withBody(&Session::SetView)));
     http.Get(id + "/curves", route(plain(&Session::Curves)));
     http.Post(id + "/pin", route(plain(&Session::Pin)));
@@ -515,7 +515,7 @@ void StudioServer::AddRoutes() {
                  int age = 0;
                  if (req.has_param("age") && !ParseAge(req.get_param_value("age"), &age)) {
                      return ErrorReply(400, "age: expected whole milliseconds, 0 to " +
-                                                std::to_string(MAX_LENGTH_MS));
+                                                std::to_string(preview::STUDIO_MAX_LENGTH_MS));
                  }
                  const std::string side = req.has_param("side") ? req.get_param_value("side") : "B";
                  const std::string format =

@@ -7,15 +7,13 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "tools/preview/formats/OptionValues.h"
+
 namespace studio {
 
 using nlohmann::json;
 
 namespace {
-
-// Threads that draw each picture in a worker: several sessions draw at
-// once, so each takes a few cores rather than all of them.
-const int WORKER_THREADS = 4;
 
 json Point(const float p[3]) {
     return json::array({p[0], p[1], p[2]});
@@ -50,9 +48,10 @@ bool ReadFloat(const json& value, const std::string& field, float* out, std::str
         return Fail(error, field, "must be a number");
     }
     double number = value.get<double>();
-    // Beyond this the renderer's arithmetic loses the scene anyway.
-    if (!isfinite(number) || fabs(number) > 1e7) {
-        return Fail(error, field, "must be a finite number of at most 1e7");
+    if (!isfinite(number) || fabs(number) > preview::MAX_COORDINATE) {
+        return Fail(
+            error, field,
+            "must be a finite number of at most " + preview::FormatNumber(preview::MAX_COORDINATE));
     }
     *out = (float)number;
     return true;
@@ -105,8 +104,11 @@ bool PatchCamera(const json& patch, ref::Camera* camera, std::string* error) {
         if (!ReadFloat(patch["fov"], "camera.fov", &fov, error)) {
             return false;
         }
-        if (fov < 1.0f || fov > 179.0f) {
-            return Fail(error, "camera.fov", "must be 1 to 179 degrees");
+        if (!(fov > preview::MIN_FOV_DEGREES && fov < preview::MAX_FOV_DEGREES)) {
+            return Fail(error, "camera.fov",
+                        "must be more than " + preview::FormatNumber(preview::MIN_FOV_DEGREES) +
+                            " and less than " + preview::FormatNumber(preview::MAX_FOV_DEGREES) +
+                            " degrees");
         }
         camera->fovDegrees = fov;
     }
@@ -118,20 +120,50 @@ bool PatchCamera(const json& patch, ref::Camera* camera, std::string* error) {
     return true;
 }
 
+// An array of times or their text as --schedule takes it.
+bool ReadSchedule(const json& schedule, std::vector<int>* out, std::string* error) {
+    const std::string field = "events.schedule";
+    const std::string most = std::to_string(preview::STUDIO_MAX_LENGTH_MS);
+    std::vector<int> times;
+    if (schedule.is_string()) {
+        if (!preview::ReadTimes(schedule.get<std::string>(), &times)) {
+            return Fail(error, field, std::string("expected ") + preview::TIMES_FORM);
+        }
+    } else if (schedule.is_array()) {
+        for (const json& at : schedule) {
+            if (!at.is_number_integer() || at.get<long long>() < 0 ||
+                at.get<long long>() > preview::STUDIO_MAX_LENGTH_MS) {
+                return Fail(error, field, "times must be integers 0 to " + most);
+            }
+            times.push_back((int)at.get<long long>());
+        }
+    } else {
+        return Fail(error, field, "must be an array of times or their text");
+    }
+    if (times.size() > (size_t)preview::STUDIO_MAX_EVENTS) {
+        return Fail(error, field,
+                    "must have at most " + std::to_string(preview::STUDIO_MAX_EVENTS) + " times");
+    }
+    for (int at : times) {
+        if (at > preview::STUDIO_MAX_LENGTH_MS) {
+            return Fail(error, field, "times must be integers 0 to " + most);
+        }
+    }
+    *out = times;
+    return true;
+}
+
 bool PatchEvents(const json& patch, View* view, std::string* error) {
     if (!CheckObject(patch, "events", {"count", "box", "layout", "seed", "spacing", "schedule"},
                      error) ||
-        !ReadInt(patch, "count", "events.count", 1, MAX_EVENTS, &view->events, error) ||
+        !ReadInt(patch, "count", "events.count", 1, preview::STUDIO_MAX_EVENTS, &view->events,
+                 error) ||
         !ReadPoint(patch, "box", "events.box", view->box, error)) {
         return false;
     }
     if (patch.contains("layout")) {
         const json& layout = patch["layout"];
-        if (layout == "row") {
-            view->layout = preview::EventLayout::Row;
-        } else if (layout == "scatter") {
-            view->layout = preview::EventLayout::Scatter;
-        } else {
+        if (!layout.is_string() || !preview::ReadLayout(layout.get<std::string>(), &view->layout)) {
             return Fail(error, "events.layout", "must be \"row\" or \"scatter\"");
         }
     }
@@ -147,70 +179,24 @@ bool PatchEvents(const json& patch, View* view, std::string* error) {
         !ReadFloat(patch["spacing"], "events.spacing", &view->spacing, error)) {
         return false;
     }
-    if (patch.contains("schedule")) {
-        const json& schedule = patch["schedule"];
-        if (!schedule.is_array() || schedule.size() > (size_t)MAX_SCHEDULE) {
-            return Fail(error, "events.schedule",
-                        "must be an array of at most " + std::to_string(MAX_SCHEDULE) + " times");
-        }
-        std::vector<int> times;
-        for (const json& at : schedule) {
-            if (!at.is_number_integer() || at.get<long long>() < 0 ||
-                at.get<long long>() > MAX_LENGTH_MS) {
-                return Fail(error, "events.schedule",
-                            "times must be integers 0 to " + std::to_string(MAX_LENGTH_MS));
-            }
-            times.push_back((int)at.get<long long>());
-        }
-        view->schedule = times;
+    if (patch.contains("schedule") && !ReadSchedule(patch["schedule"], &view->scheduleMs, error)) {
+        return false;
     }
     return true;
 }
 
 }  // namespace
 
-bool ParseHex(const std::string& text, uint32_t* argb) {
-    if (text.size() != 6 && text.size() != 8) {
-        return false;
-    }
-    uint32_t value = 0;
-    for (char c : text) {
-        int digit = c >= '0' && c <= '9'   ? c - '0'
-                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                           : -1;
-        if (digit < 0) {
-            return false;
-        }
-        value = value << 4 | (uint32_t)digit;
-    }
-    *argb = text.size() == 6 ? 0xFF000000u | value : value;
-    return true;
-}
-
-std::string FormatHex(uint32_t argb) {
-    char text[16];
-    if ((argb >> 24) == 0xFF) {
-        snprintf(text, sizeof text, "%06X", argb & 0xFFFFFFu);
-    } else {
-        snprintf(text, sizeof text, "%08X", argb);
-    }
-    return text;
-}
-
 json ViewToJson(const View& view) {
-    json events = {{"count", view.events},
-                   {"layout", view.layout == preview::EventLayout::Row ? "row" : "scatter"},
-                   {"seed", view.seed},
-                   {"spacing", view.spacing},
-                   {"box", Point(view.box)},
-                   {"schedule", view.schedule}};
+    json events = {{"count", view.events},   {"layout", preview::LayoutName(view.layout)},
+                   {"seed", view.seed},      {"spacing", view.spacing},
+                   {"box", Point(view.box)}, {"schedule", view.scheduleMs}};
     return {{"width", view.width},
             {"height", view.height},
             {"fps", view.fps},
             {"frameMs", 1000 / view.fps},
             {"lengthMs", view.lengthMs},
-            {"background", FormatHex(view.background)},
+            {"background", preview::FormatHexColor(view.background)},
             {"backgroundImage",
              view.backgroundImage.empty() ? json(nullptr) : json(view.backgroundImage)},
             {"grid", view.grid},
@@ -241,15 +227,19 @@ bool PatchView(const json& patch, View* view, std::string* error) {
         }
     }
     View next = *view;
-    if (!ReadInt(patch, "width", "width", MIN_SIDE, MAX_SIDE, &next.width, error) ||
-        !ReadInt(patch, "height", "height", MIN_SIDE, MAX_SIDE, &next.height, error) ||
-        !ReadInt(patch, "fps", "fps", 1, MAX_FPS, &next.fps, error) ||
-        !ReadInt(patch, "lengthMs", "lengthMs", 0, MAX_LENGTH_MS, &next.lengthMs, error)) {
+    if (!ReadInt(patch, "width", "width", preview::STUDIO_MIN_SIDE, preview::STUDIO_MAX_SIDE,
+                 &next.width, error) ||
+        !ReadInt(patch, "height", "height", preview::STUDIO_MIN_SIDE, preview::STUDIO_MAX_SIDE,
+                 &next.height, error) ||
+        !ReadInt(patch, "fps", "fps", 1, preview::MAX_FPS, &next.fps, error) ||
+        !ReadInt(patch, "lengthMs", "lengthMs", 0, preview::STUDIO_MAX_LENGTH_MS, &next.lengthMs,
+                 error)) {
         return false;
     }
     if (patch.contains("background")) {
         const json& background = patch["background"];
-        if (!background.is_string() || !ParseHex(background.get<std::string>(), &next.background)) {
+        if (!background.is_string() ||
+            !preview::ReadHexColor(background.get<std::string>(), &next.background)) {
             return Fail(error, "background", "must be hex RRGGBB or AARRGGBB");
         }
     }
@@ -285,29 +275,10 @@ bool PatchView(const json& patch, View* view, std::string* error) {
 preview::PreviewSettings PreviewSettingsOf(const View& view, const std::string& modulePath,
                                            const std::string& effectPath,
                                            const std::vector<std::string>& overrides) {
-    preview::PreviewSettings settings;
+    preview::PreviewSettings settings = view;
     settings.modulePath = modulePath;
     settings.effectPath = effectPath;
     settings.overrides = overrides;
-    settings.width = view.width;
-    settings.height = view.height;
-    settings.fps = view.fps;
-    settings.lengthMs = view.lengthMs;
-    settings.camera = view.camera;
-    settings.background = view.background;
-    // Relative to the workspace, the folder the worker runs in.
-    settings.backgroundImage = view.backgroundImage;
-    settings.seed = view.seed;
-    settings.events = view.events;
-    settings.layout = view.layout;
-    settings.spacing = view.spacing;
-    for (int i = 0; i < 3; ++i) {
-        settings.box[i] = view.box[i];
-    }
-    settings.scheduleMs = view.schedule;
-    settings.grid = view.grid;
-    settings.frameAll = view.frameAll;
-    settings.threads = WORKER_THREADS;
     return settings;
 }
 

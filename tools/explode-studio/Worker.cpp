@@ -101,8 +101,14 @@ public:
         if (session_ == nullptr) {
             session_ = std::make_unique<preview::PreviewSession>(modulePath_);
         }
+        const preview::PreviewSettings settings = SettingsOf(config, modulePath_);
+        // The settings and their image first: refused there, the class and
+        // its last settings stay as they were.
+        if (configured_) {
+            session_->SetRunSettings(settings);
+        }
         configured_ = false;
-        warnings_ = session_->Configure(SettingsOf(config, modulePath_));
+        warnings_ = session_->Configure(settings);
         warnings_ = WorkspaceModelWarnings(warnings_, ModelName());
         config_ = config;
         configured_ = true;
@@ -182,9 +188,9 @@ public:
         return {{"ok", true}};
     }
 
-    // The export is a preview run of its own, which needs the process's
-    // host: this scene's session goes first and is set up again afterwards,
-    // with the settings the export ran.
+    // The export is a preview run of its own, in a session of its own
+    // (HostClaim.h): this scene's session goes first and is set up again
+    // afterwards, with the settings the export ran.
     // `name` is the file's name, which a flipbook's description names.
     json Export(const std::string& kind, const std::string& name, const Config& config,
                 std::string* body) {

@@ -38,7 +38,8 @@ std::string Why(FileStatus status) {
 }
 
 // Where a model name is read from: `folder` + `name` when that is there,
-// else `name`; empty for a name the rules refuse or that is not there.
+// else `name` (which may not be there either); empty for a name the rules
+// refuse.
 std::string ResolveModel(const std::string& folder, const std::string& name) {
     for (const std::string& candidate : {folder + name, name}) {
         const int fd = OpenBeneath(root, candidate, O_PATH);
@@ -50,7 +51,7 @@ std::string ResolveModel(const std::string& folder, const std::string& name) {
             return "";
         }
     }
-    return "";
+    return name;
 }
 
 bool Refused(const std::string& model) {

@@ -5,10 +5,10 @@
 
 #include <string.h>
 
-#include <charconv>
 #include <vector>
 
 #include "code/_INCLUDE/kivQObjClass.h"
+#include "tools/hostkit/NumberText.h"
 #include "tools/hostkit/ShownText.h"
 
 namespace hostkit {
@@ -33,22 +33,19 @@ std::vector<std::string> SplitBlanks(const std::string& text) {
     return pieces;
 }
 
-// from_chars, unlike strtol and strtof, ignores the locale: a point is
-// always the decimal separator, as in the files the module writes.
 template <typename T>
 bool ParseNumber(const std::string& piece, T* out, const char* kind, std::string* why) {
-    const char* begin = piece.c_str();
-    const char* end = begin + piece.size();
-    std::from_chars_result result = std::from_chars(begin, end, *out);
-    if (result.ec == std::errc::result_out_of_range) {
-        *why = "'" + ShownText(piece) + "' is out of range for " + kind;
-        return false;
+    switch (ReadNumber(piece, out)) {
+        case NumberRead::OK:
+            return true;
+        case NumberRead::OUT_OF_RANGE:
+            *why = "'" + ShownText(piece) + "' is out of range for " + kind;
+            return false;
+        case NumberRead::NOT_A_NUMBER:
+            break;
     }
-    if (result.ec != std::errc() || result.ptr != end) {
-        *why = "'" + ShownText(piece) + "' is not " + kind;
-        return false;
-    }
-    return true;
+    *why = "'" + ShownText(piece) + "' is not " + kind;
+    return false;
 }
 
 template <typename T>

@@ -7,7 +7,7 @@
 #include "host/gvKernel.h"
 #include "host/gvWorld.h"
 
-int EntityCallback(kivQEntityRef* entity, void* data, int message) {
+int kivExplodeClass::EntityCallback(kivQEntityRef* entity, void* data, int message) {
     if (data == nullptr) {
         return 0;
     }

@@ -15,8 +15,8 @@ class kivExplodeClass;
 // depends on the class's `sprite` at spawn; a field left unset is read by
 // nothing in that mode.
 struct kivQExplosionData {
-    Matrix4 transform;    // fixed mode: model placement, axes scaled by size * 0.5
-    D3DXVECTOR3 axisX;    // camera-facing mode: the axes given at spawn
+    Matrix4 transform;  // fixed mode: model placement, axes scaled by size * 0.5
+    D3DXVECTOR3 axisX;  // camera-facing mode: the axes given at spawn
     D3DXVECTOR3 axisY;
     D3DXVECTOR3 axisZ;
     D3DXVECTOR3 position;  // world position
@@ -38,9 +38,7 @@ static_assert(offsetof(kivQExplosionData, sizeScale) == 120, "record layout");
 static_assert(offsetof(kivQExplosionData, owner) == 124 || sizeof(void*) != 4, "record layout");
 static_assert(sizeof(kivQExplosionData) == 128 || sizeof(void*) != 4, "record layout");
 
-// Entity callback: message 1 ages the entity (and removes it once due),
-// message 2 draws it. Always 0.
-int EntityCallback(kivQEntityRef* entity, void* data, int message);
+extern "C" KIV_HOST_EXPORT kivObjClass* CreateObjClass(void);
 
 class kivExplodeClass : public kivCustomClass {
 public:
@@ -50,7 +48,7 @@ public:
     int32_t sprite;              // non-zero: camera-facing mode
     int32_t rotate;              // 1, 2, 3: random turn about row 1, 2, 0; other: none
     float size;
-    float grow_from;  // starting size of a growing sprite, in units of size
+    float grow_from;       // starting size of a growing sprite, in units of size
     int32_t size_var;      // random size spread, percent
     int32_t grow;          // milliseconds
     int32_t grow_opacity;  // fade-in, milliseconds
@@ -62,7 +60,7 @@ public:
     float height;        // added to the spawn point's world y
     int32_t animated;    // non-zero: sprite shader time runs over the life
 
-    kivExplodeClass();
+    // Made by CreateObjClass alone; deleted through the virtual destructor.
     ~kivExplodeClass() override;
     void AddRef() override;
     void Release() override;
@@ -74,17 +72,26 @@ public:
                             D3DXVECTOR3& axisZ, D3DXVECTOR3& position);
     // Ages the record by one frame; 0 when the entity is due for removal.
     virtual int UpdateEntity(kivQExplosionData* data);
+
+    // What a host reaches of the class is its virtual operations and its
+    // fields; the rest is the module's own and is not exported. A class
+    // derived inside a module of its own (linked with the effect's objects)
+    // reaches the constructor and the drawing.
+protected:
+    kivExplodeClass();
     // Draws the entity as the model when one is loaded, else as a sprite.
     void Render(kivQExplosionData* data);
 
 private:
+    friend kivObjClass* CreateObjClass(void);
+    // Entity callback: message 1 ages the entity (and removes it once due),
+    // message 2 draws it. Always 0.
+    static int EntityCallback(kivQEntityRef* entity, void* data, int message);
     void Register(kivParam* record);
     void MakeShader();
     void LoadModel();
     void RenderSprite(const kivQExplosionData* data);
     void RenderModel(kivQExplosionData* data);
 };
-
-extern "C" KIV_HOST_EXPORT kivObjClass* CreateObjClass(void);
 
 #endif

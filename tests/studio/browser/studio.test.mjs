@@ -161,6 +161,50 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.ok(offered.includes('fireball') && offered.includes('smoke'), offered.join());
   });
 
+  test('every number control, by every gesture, writes a value the module takes', async () => {
+    const page = await open();
+    const row = (name) => `.param[data-name="${name}"]`;
+    const slider = (name) => `${row(name)} input[type="range"]`;
+    const key = (name, k) => async () => { await page.focus(slider(name)); await page.keyboard.press(k); };
+    const gestures = {
+      'a click on the track': (name) => page.click(slider(name)),
+      '→': (name) => key(name, 'ArrowRight')(),
+      '←': (name) => key(name, 'ArrowLeft')(),
+      'Page Up': (name) => key(name, 'PageUp')(),
+      End: (name) => key(name, 'End')(),
+      typing: (name, integer) => typeInto(page, `${row(name)} input.value`, integer ? '37' : '1.25'),
+      pasting: async (name, integer) => {
+        await page.click(`${row(name)} input.value`, { clickCount: 3 });
+        await page.evaluate((t) => document.execCommand('insertText', false, t), integer ? '41' : '0.75');
+        await page.keyboard.press('Enter');
+      },
+    };
+    const params = [['duration', true], ['fade_time', true], ['rotate', true], ['size', false], ['grow_from', false]];
+    for (const [name, integer] of params) {
+      for (const [gesture, act] of Object.entries(gestures)) {
+        await act(name, integer);
+        await page.waitForFunction(() => window.studio.idle());
+        const held = await page.evaluate(async (n) => {
+          const answer = await fetch(`/api/sessions/${window.studio.state.id}`);
+          return (await answer.json()).params.find((p) => p.name === n).text;
+        }, name);
+        const shown = await page.$eval(`${row(name)} input.value`, (i) => i.value);
+        const where = `${name}, ${gesture}`;
+        assert.equal(shown, held, `${where}: the field shows what the module holds`);
+        assert.equal(integer, /^-?\d+$/.test(held), `${where}: '${held}' is of the parameter's type`);
+        assert.equal(await page.$eval(`${row(name)} .problem`, (e) => e.textContent), '', where);
+        assert.equal(await page.$eval('#error', (e) => e.hidden), true, `${where}: no error`);
+      }
+    }
+    // rotate's slider steps by its own whole steps, not a thousandth of its range.
+    assert.equal(await page.$eval(slider('rotate'), (s) => s.step), '1');
+    // A value beyond the track's end widens it rather than pinning the slider there.
+    await typeInto(page, `${row('size')} input.value`, '120');
+    await page.waitForFunction(() => window.studio.idle());
+    assert.deepEqual(await page.$eval(slider('size'), (s) => [s.valueAsNumber, Number(s.max)]), [120, 120]);
+    assert.equal(await page.$eval(`${row('sprite')} .type`, (e) => e.textContent), 'flag');
+  });
+
   test('the preview\'s warnings beside the view follow the values', async () => {
     const page = await open();
     const warnings = () => page.$$eval('#warnings li', (items) => items.map((li) => li.textContent));
@@ -214,9 +258,14 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     const { most, writes } = await page.evaluate(() => window.writeCounts);
     assert.equal(most, 1, 'never two writes at once');
     assert.ok(writes >= 1 && writes <= 41, `${writes} writes for 41 positions`);
-    // The whole drag is one step of the history.
+    // The whole drag is one step of the history: one undo takes it all
+    // back and leaves nothing to undo, one redo brings its last value.
     await page.click('#undo');
     await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '2.20000');
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), true, 'the drag was one step');
+    await page.click('#redo');
+    await page.waitForFunction((v) => window.studio.state.params.find((p) => p.name === 'size').text === v, {}, last);
+    assert.equal(await page.$eval(`${sizeRow} input.value`, (e) => e.value), last);
   });
 
   test('playback loops the effect, and with loop off holds its last frame', async () => {
@@ -256,6 +305,8 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
 
     await page.click('#camera-reset');
     assert.ok((await waitForPicture(page, '#view-b', zoomed)).pixels.equals(first.pixels), 'the first picture again');
+    // How the effect is looked at is not an edit of it: nothing to undo.
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), true);
   });
 
   test('the view\'s settings reach the picture: size, background, grid, events', async () => {
@@ -294,7 +345,17 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.deepEqual([...shown.pixels.subarray(0, 3)], [200, 40, 90], 'a corner shows the image');
     assert.ok(countOff(shown, [200, 40, 90]) > 0, 'the effect is drawn over it');
 
+    // Changed on disk while paused, the image is drawn again; one that no
+    // longer decodes keeps the picture and is reported beside the view.
+    for (let i = 0; i < sky.data.length; i += 4) sky.data.set([30, 160, 60, 255], i);
+    fs.writeFileSync(path.join(workspace, 'sky.png'), PNG.sync.write(sky));
+    assert.deepEqual([...(await waitForPicture(page, '#view-b', shown)).pixels.subarray(0, 3)], [30, 160, 60]);
+    fs.writeFileSync(path.join(workspace, 'sky.png'), 'not a picture');
+    await page.waitForFunction(() => [...document.querySelectorAll('#warnings li')].some((li) => li.textContent.startsWith('sky.png: ')));
+    assert.deepEqual([...(await canvasPixels(page, '#view-b')).pixels.subarray(0, 3)], [30, 160, 60]);
+
     await page.click('#background-image-clear');
+    await page.waitForFunction(() => document.querySelectorAll('#warnings li').length === 0);
     await page.waitForFunction(() => window.studio.state.view.backgroundImage === null && window.studio.idle());
     assert.deepEqual([...(await canvasPixels(page, '#view-b')).pixels.subarray(0, 3)], BACKGROUND, 'the colour again');
     assert.equal(await page.$eval('#background-image', (s) => s.value), '');
@@ -437,6 +498,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.match(refused, /not a float/);
     assert.match(await page.$eval(`${sizeRow} .problem`, (e) => e.textContent), /not a float/);
     assert.equal(await page.$eval('#restart', (b) => b.hidden), true, 'the worker is fine: no restart offered');
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), true, 'a refused value is no step to undo');
     await page.click('#error-close');
 
     // A server of its own, so that its only workers are this page's.

@@ -1,6 +1,9 @@
 // The parameter panel: one control per parameter of the session's list, made
-// from its kind (number, colour, text, flag), each value kept in the text
-// form the module reads and writes.
+// from its kind (integer, float, colour, text, flag), each value kept in the text
+// form the module reads and writes. It draws the store's parameters and
+// tells of edits; it holds no values but what its rows show.
+
+import { parseColor, colorHex, colorText, numberText } from './formats.js';
 
 let nextId = 0;
 const uid = (stem) => `${stem}-${++nextId}`;
@@ -26,43 +29,23 @@ const TYPE_NAMES = {
 // The kinds the page draws; anything else is edited as text.
 function kindOf(param) {
   const k = String(param.kind || '').toLowerCase();
-  if (['int', 'integer', 'float', 'number'].includes(k)) return 'number';
+  if (['integer', 'float'].includes(k)) return 'number';
   if (['color', 'colour'].includes(k)) return 'color';
   if (['flag', 'bool', 'boolean', 'switch'].includes(k)) return 'flag';
   if (k === 'readonly') return 'readonly';
   return 'text';
 }
 
+// The slider's range and step from the server's; an integer's step is whole,
+// since the module refuses "2500.00000" for an integer.
 function rangeOf(param) {
-  const r = param.range;
-  let min = param.min ?? (Array.isArray(r) ? r[0] : r?.min);
-  let max = param.max ?? (Array.isArray(r) ? r[1] : r?.max);
-  const integer = /^int/i.test(param.kind);
-  if (!Number.isFinite(min)) min = 0;
-  if (!Number.isFinite(max) || max <= min) max = Math.max(min + (integer ? 100 : 10), min * 2);
-  const step = param.step ?? (integer ? 1 : (max - min) / 1000);
+  const r = param.range || {};
+  const integer = String(param.kind).toLowerCase() === 'integer';
+  let min = Number.isFinite(r.min) ? r.min : 0;
+  let max = Number.isFinite(r.max) && r.max > min ? r.max : min + (integer ? 100 : 10);
+  let step = Number.isFinite(r.step) && r.step > 0 ? r.step : (max - min) / 1000;
+  if (integer) step = Math.max(1, Math.round(step));
   return { min, max, step, integer };
-}
-
-// "alpha red green blue" bytes <-> #rrggbb and alpha.
-function parseColor(text) {
-  const parts = String(text).trim().split(/\s+/).map(Number);
-  if (parts.length !== 4 || parts.some((v) => !Number.isInteger(v) || v < 0 || v > 255)) return null;
-  const [a, r, g, b] = parts;
-  return { a, r, g, b };
-}
-const hex2 = (v) => v.toString(16).padStart(2, '0');
-const colorHex = (c) => `#${hex2(c.r)}${hex2(c.g)}${hex2(c.b)}`;
-const colorText = (hex, a) => {
-  const n = parseInt(hex.slice(1), 16);
-  return `${a} ${(n >> 16) & 255} ${(n >> 8) & 255} ${n & 255}`;
-};
-
-function numberText(v, integer) {
-  if (integer) return String(Math.round(v));
-  // The module prints floats with five decimals; sending what it would
-  // print keeps a dragged value and its saved form the same.
-  return Number(v).toFixed(5);
 }
 
 export class ParamPanel {
@@ -73,6 +56,17 @@ export class ParamPanel {
     this.onEdit = onEdit;
     this.rows = new Map();
     filterInput.addEventListener('input', () => this.filter(filterInput.value));
+  }
+
+  // Shows the module's values; a new list of parameters (a file opened, a
+  // swap) builds the rows anew. keeps(name): the row holds a newer value of
+  // its own (a gesture in progress, a value on its way), left as it is.
+  show(params, keeps = () => false) {
+    if (params.map((p) => p.name).join() !== this.names().join()) {
+      this.build(params);
+      return;
+    }
+    for (const p of params) if (!keeps(p.name)) this.setValue(p.name, p.text);
   }
 
   build(params) {
@@ -90,7 +84,7 @@ export class ParamPanel {
     const id = uid(`param-${p.name}`);
     const descId = uid('desc');
     const node = el('div', { class: 'param', dataset: { name: p.name, kind } });
-    const typeText = TYPE_NAMES[p.type] || p.kind || '';
+    const typeText = kind === 'flag' ? 'flag' : TYPE_NAMES[p.type] || p.kind || '';
     node.append(
       el('div', { class: 'head' },
         el('label', { class: 'name', for: id }, p.name),
@@ -119,12 +113,19 @@ export class ParamPanel {
         emit(t, false);
       });
       slider.addEventListener('change', () => emit(numberText(slider.valueAsNumber, integer), true));
-      // Any typed value goes to the module as written; it is the judge.
-      field.addEventListener('change', () => emit(field.value.trim(), true));
+      // Any typed value goes to the module as written; it is the judge. Once
+      // sent, the field shows the module's form of it ("1.25000"), focused or not.
+      let typing = false;
+      field.addEventListener('input', () => { typing = true; });
+      field.addEventListener('change', () => { typing = false; emit(field.value.trim(), true); });
       row.set = (t) => {
-        if (document.activeElement !== field) field.value = t;
+        if (!typing) field.value = t;
         const v = Number(t);
-        if (Number.isFinite(v) && document.activeElement !== slider) slider.value = String(v);
+        if (!Number.isFinite(v)) return;
+        // The track grows to hold a value beyond it rather than pinning it at an end.
+        if (v > Number(slider.max)) slider.max = String(v);
+        if (v < Number(slider.min)) slider.min = String(v);
+        if (document.activeElement !== slider) slider.value = String(v);
       };
       row.inputs = [slider, field];
       controls.append(slider, field);
@@ -185,7 +186,6 @@ export class ParamPanel {
   }
 
   value(name) { return this.rows.get(name)?.text; }
-  values() { return Object.fromEntries([...this.rows].map(([n, r]) => [n, r.text])); }
 
   // A value the module refused, shown on its row until the next good write.
   setProblem(name, message) {

@@ -3,18 +3,18 @@
 
 const $ = (id) => document.getElementById(id);
 
-// How often the page asks whether the open file changed on disk.
+// How often the page asks whether the files changed on disk.
 const DISK_POLL_MS = 1000;
 
 export class Files {
-  constructor({ studio, panel, applyState, showError, markUnsaved, player, sender }) {
-    Object.assign(this, { studio, panel, applyState, showError, markUnsaved, player, sender });
+  constructor({ studio, store, queue, history, showError, player }) {
+    Object.assign(this, { studio, store, queue, history, showError, player });
     const openTyped = () => this.open($('open-path').value.trim());
     $('open').addEventListener('click', openTyped);
     $('open-path').addEventListener('keydown', (e) => { if (e.key === 'Enter') openTyped(); });
     $('save').addEventListener('click', () => this.save(null));
     $('save-as').addEventListener('click', () => {
-      const path = prompt('Save as (a path in the workspace):', studio.state?.effect || 'effect.txt');
+      const path = prompt('Save as (a path in the workspace):', store.state?.effect || 'effect.txt');
       if (path && path.trim()) this.save(path.trim());
     });
     $('take-file').addEventListener('click', () => this.reload('disk'));
@@ -48,11 +48,10 @@ export class Files {
   // Replaces the session's values with a file's: the page's history goes.
   async load(call) {
     try {
-      await this.sender.settled();
-      this.applyState(await call());
-      this.studio.undo.length = 0;
-      this.studio.redo.length = 0;
-      this.markUnsaved();
+      await this.queue.settled();
+      const state = await call();
+      this.history.clear();
+      this.store.apply(state);
       this.player.refresh({ restart: true });
     } catch (e) {
       this.showError(e);
@@ -78,21 +77,22 @@ export class Files {
   // mark and the notice.
   async apply(call) {
     try {
-      await this.sender.settled();
-      this.applyState(await call(), { full: false });
+      await this.queue.settled();
+      this.store.apply(await call());
     } catch (e) {
       this.showError(e);
     }
   }
 
-  // The session's State, for a change on disk or a worker that died.
+  // The session's State, for a change on disk or a worker that died. An
+  // answer overtaken by a newer State (or by a request asked meanwhile) is
+  // older than what the store holds, and is left.
   async poll() {
-    if (!this.studio.state?.effect || !$('error').hidden || this.sender.busy) return;
+    if (!this.store.state || !$('error').hidden || this.queue.busy()) return;
+    const generation = this.store.generation;
     try {
       const state = await this.studio.session.state();
-      if (state.diskChanged !== this.studio.state.diskChanged || state.state === 'error') {
-        this.applyState(state, { full: false });
-      }
+      if (this.store.generation === generation && !this.queue.busy()) this.store.apply(state);
     } catch {
       // A lost server shows on the next edit or frame; polling stays quiet.
     }

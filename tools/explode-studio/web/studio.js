@@ -7,70 +7,57 @@ import { ParamPanel } from './controls.js';
 import { Player, Orbit, drawFrame } from './viewport.js';
 import { drawCurves } from './timeline.js';
 import { Files } from './files.js';
+import { RequestQueue } from './requests.js';
+import { SessionStore, mergeView } from './store.js';
+import { UndoHistory } from './history.js';
+import { backgroundHex, backgroundText } from './formats.js';
 
 const $ = (id) => document.getElementById(id);
 
-// Writes parameters with at most one request in flight: while one is out,
-// later values wait, and a newer value of the same parameter replaces the
-// waiting one, so a slider drag costs no more than the server can answer.
-class Sender {
-  constructor(onResult, onError) {
-    this.onResult = onResult;
-    this.onError = onError;
-    this.pending = new Map();
-    this.busy = false;
-    this.idle = [];
-  }
-
-  send(name, text) {
-    this.pending.delete(name);
-    this.pending.set(name, text);
-    this.pump();
-  }
-
-  async pump() {
-    if (this.busy) return;
-    const next = this.pending.entries().next();
-    if (next.done) {
-      for (const resolve of this.idle.splice(0)) resolve();
-      return;
-    }
-    const [name, text] = next.value;
-    this.pending.delete(name);
-    this.busy = true;
-    try {
-      this.onResult(name, text, await studio.session.setParam(name, text));
-    } catch (e) {
-      this.onError(name, text, e);
-    }
-    this.busy = false;
-    this.pump();
-  }
-
-  // Resolves once every write sent so far has been answered.
-  settled() {
-    if (!this.busy && this.pending.size === 0) return Promise.resolve();
-    return new Promise((resolve) => this.idle.push(resolve));
-  }
-}
+// The session's state lives in the store, every request goes through the
+// queue (one lane for parameters, one for the view), and undo and redo are
+// the page's history; nothing else holds the session's values.
+const store = new SessionStore();
+const queue = new RequestQueue();
+const history = new UndoHistory();
 
 export const studio = {
   session: null,
-  state: null,        // the server's last State of the session
+  store,
+  queue,
+  history,
+  get state() { return store.state; }, // the server's last State of the session
   curves: null,       // the curves drawn, of version curvesVersion
   curvesVersion: undefined,
-  undo: [],           // {name, before, after}, one per finished gesture
-  redo: [],
-  gesture: new Map(), // parameter -> its value before the current drag began
   unsaved: false,
   framesShown: 0,     // pictures drawn so far, for the browser tests
 };
 
 const panel = new ParamPanel($('param-list'), $('filter'), onEdit);
-const sender = new Sender(onWritten, onWriteFailed);
 const player = new Player({ fetchFrames, show: showFrames, onAge: showAge });
 let orbit = null;
 let files = null;
+
+queue.lane('param', {
+  send: (name, text) => studio.session.setParam(name, text),
+  done: onWritten,
+  failed: onWriteFailed,
+});
+queue.lane('view', {
+  send: (key, change) => studio.session.setView(change),
+  merge: mergeView,
+  done: (key, change, state) => {
+    store.apply(state);
+    player.refresh({ restart: false });
+  },
+  failed: (key, change, e) => {
+    showError(e);
+    if (e.status === 501) disableMissing(e.reason);
+    // The controls go back to the view the server holds.
+    if (store.state?.view) showView(store.state.view);
+    player.refresh({ restart: false });
+  },
+});
 
 // Errors -----------------------------------------------------------------------
 
@@ -85,7 +72,7 @@ function showError(e, { workerFailed = false } = {}) {
 $('error-close').addEventListener('click', () => { $('error').hidden = true; });
 $('restart').addEventListener('click', async () => {
   try {
-    applyState(await studio.session.restart());
+    store.apply(await studio.session.restart());
     $('error').hidden = true;
     player.refresh({ restart: true });
     player.play(true);
@@ -95,43 +82,44 @@ $('restart').addEventListener('click', async () => {
   }
 });
 
-// The server's State: values, warnings, curves, compare, the file ---------------
+// The panels, each drawn from the store's State -----------------------------------
 
-// full: the parameter list is new (a session, a file opened or reloaded, a
-// swap, a restart), so every row is rebuilt or reset from it.
-function applyState(state, { full = true } = {}) {
-  studio.state = state;
-  if (full && state.params) {
-    const names = state.params.map((p) => p.name).join();
-    if (names !== panel.names().join()) panel.build(state.params);
-    else for (const p of state.params) if (!studio.gesture.has(p.name)) panel.setValue(p.name, p.text);
-  }
+// A row keeps a value of its own while its gesture lasts or a newer value
+// of it is on its way; every other row shows what the module holds.
+const keepsOwnValue = (name) => history.inGesture(name) || queue.latest('param', name) !== undefined;
+store.subscribe((state) => panel.show(state.params || [], keepsOwnValue));
+store.subscribe((state) => {
   $('file-name').textContent = state.effect || 'no file: the class\'s defaults';
-  if (state.warnings) showWarnings(state.warnings);
-  // After the frame that the change asks for, when that comes.
-  setTimeout(updateCurves, 0);
+  studio.unsaved = !!state.dirty || queue.busy('param');
+  markUnsaved();
+});
+store.subscribe((state) => showWarnings(state.warnings || [], state.fileErrors || []));
+store.subscribe((state) => {
   if (Number.isFinite(state.frameMs)) player.setFrameMs(state.frameMs);
   if (Number.isFinite(state.runEndMs)) setRunEnd(state.runEndMs);
-  if (state.view) showView(state.view);
-  studio.unsaved = !!state.dirty;
-  showCompare();
-  files?.showDisk(state);
+  // A changed model or image is read again with the next frame.
+  if (state.filesChanged?.length) player.refresh({ restart: false });
+});
+store.subscribe((state) => { if (state.view) showView(state.view); });
+store.subscribe(showCompare);
+store.subscribe((state) => files?.showDisk(state));
+store.subscribe((state) => {
   if (state.state === 'error' && state.error) {
     showError(new StudioError(state.error.doing || 'running the effect', state.error.message || 'the worker failed'),
       { workerFailed: true });
   }
-  markUnsaved();
-}
+});
+// After the frame that the change asks for, when that comes.
+store.subscribe(() => setTimeout(updateCurves, 0));
 
 // The curves follow the State's version; they are fetched once nothing
 // else is on its way (the change's frame drawn), since the worker samples
 // them on that request and the picture should not wait for it.
 let curvesBusy = false;
-const curvesCurrent = () => studio.state?.curvesVersion === undefined ||
-  studio.curvesVersion === studio.state.curvesVersion;
+const curvesCurrent = () => store.state?.curvesVersion === undefined ||
+  studio.curvesVersion === store.state.curvesVersion;
 async function updateCurves() {
-  if (curvesBusy || curvesCurrent() || sender.busy || sender.pending.size > 0 || player.stale ||
-      player.inFlight) return;
+  if (curvesBusy || curvesCurrent() || queue.busy() || player.stale || player.inFlight) return;
   curvesBusy = true;
   try {
     const got = await studio.session.curves();
@@ -140,7 +128,7 @@ async function updateCurves() {
     drawCurves($('curves'), studio.curves, player.age);
   } catch (e) {
     // Shown once; the next change asks again.
-    studio.curvesVersion = studio.state?.curvesVersion;
+    studio.curvesVersion = store.state?.curvesVersion;
     showError(e);
   }
   curvesBusy = false;
@@ -149,50 +137,46 @@ async function updateCurves() {
 
 function markUnsaved() {
   $('unsaved').hidden = !studio.unsaved;
-  document.title = `${studio.unsaved ? '● ' : ''}${studio.state?.effect || 'explode-studio'} — explode-studio`;
-  $('undo').disabled = studio.undo.length === 0;
-  $('redo').disabled = studio.redo.length === 0;
+  document.title = `${studio.unsaved ? '● ' : ''}${store.state?.effect || 'explode-studio'} — explode-studio`;
+  $('undo').disabled = !history.canUndo;
+  $('redo').disabled = !history.canRedo;
 }
 
-function showWarnings(list) {
-  $('warnings').replaceChildren(...list.map((w) => {
+// The preview's warnings, then the files on disk that could not be read again.
+function showWarnings(warnings, fileErrors) {
+  const lines = [...warnings.map((w) => (typeof w === 'string' ? w : w.message)),
+    ...fileErrors.map((f) => `${f.file}: ${f.error}`)];
+  $('warnings').replaceChildren(...lines.map((line) => {
     const li = document.createElement('li');
-    li.textContent = typeof w === 'string' ? w : w.message;
+    li.textContent = line;
     return li;
   }));
 }
 
 // Edits and history --------------------------------------------------------------
 
+// The newest value of a parameter: on its way to the module, else held there.
+const wanted = (name) => queue.latest('param', name) ?? store.text(name) ?? panel.value(name);
+
+// Steps whose value is on its way, by parameter: one the module refuses
+// leaves the history.
+const unanswered = new Map();
+
 function onEdit(name, text, final) {
-  if (!studio.gesture.has(name)) studio.gesture.set(name, committed(name));
-  sender.send(name, text);
+  history.begin(name, wanted(name));
+  queue.submit('param', name, text);
   if (final) {
-    const before = studio.gesture.get(name);
-    studio.gesture.delete(name);
-    if (before !== text) {
-      studio.undo.push({ name, before, after: text });
-      studio.redo.length = 0;
-    }
+    const step = history.end(name, text);
+    if (step) unanswered.set(name, step);
   }
   studio.unsaved = true;
   markUnsaved();
 }
 
-// A parameter's text as the module last took it.
-function committed(name) {
-  const p = studio.state?.params?.find((q) => q.name === name);
-  return p ? p.text : panel.value(name);
-}
-
 function onWritten(name, sent, state) {
+  if (unanswered.get(name)?.after === sent) unanswered.delete(name);
   panel.setProblem(name, '');
-  applyState(state, { full: false });
-  // The module's own text form of the value (a float as it prints it); a
-  // drag still in progress, or a newer value waiting to be sent, keeps the
-  // newer value on screen.
-  const p = state.params?.find((q) => q.name.toLowerCase() === name.toLowerCase());
-  if (p && !studio.gesture.has(name) && !sender.pending.has(name)) panel.setValue(p.name, p.text);
+  store.apply(state);
   replayOrRefresh();
 }
 
@@ -209,21 +193,26 @@ function replayOrRefresh() {
 }
 
 function onWriteFailed(name, sent, e) {
+  const step = unanswered.get(name);
+  if (step?.after === sent) {
+    history.drop(step);
+    unanswered.delete(name);
+    markUnsaved();
+  }
   panel.setProblem(name, e.reason || e.message);
   showError(e);
 }
 
-function applyHistory(from, to, key) {
-  const entry = from.pop();
-  if (!entry) return;
-  to.push(entry);
-  panel.setValue(entry.name, entry[key]);
-  sender.send(entry.name, entry[key]);
+// Writes a step's value back (undo: `before`) or again (redo: `after`).
+function applyStep(step, key) {
+  if (!step) return;
+  panel.setValue(step.name, step[key]);
+  queue.submit('param', step.name, step[key]);
   studio.unsaved = true;
   markUnsaved();
 }
-const undo = () => applyHistory(studio.undo, studio.redo, 'before');
-const redo = () => applyHistory(studio.redo, studio.undo, 'after');
+const undo = () => applyStep(history.undo(), 'before');
+const redo = () => applyStep(history.redo(), 'after');
 $('undo').addEventListener('click', undo);
 $('redo').addEventListener('click', redo);
 document.addEventListener('keydown', (e) => {
@@ -245,7 +234,7 @@ function showView(view) {
     if (![...$('resolution').options].some((o) => o.value === r)) $('resolution').add(new Option(r));
     $('resolution').value = r;
   }
-  if (typeof view.background === 'string') set('background', `#${view.background.slice(-6).toLowerCase()}`);
+  if (typeof view.background === 'string') set('background', backgroundHex(view.background));
   if (view.backgroundImage !== undefined) {
     const image = view.backgroundImage ?? '';
     if (image && ![...$('background-image').options].some((o) => o.value === image)) $('background-image').add(new Option(image, image));
@@ -266,33 +255,14 @@ function showView(view) {
   }
 }
 
-// View changes (both sides at once, on the server): like parameter writes,
-// one request at a time and the latest of each field wins.
-let viewPending = null, viewBusy = false;
+// View changes go to both sides at once, on the server, through the view's
+// lane: the waiting changes join, each field's newest value winning.
+const sendView = (change) => queue.submit('view', 'view', change);
 
-// Nothing is on its way: every write answered and the picture of the
+// Nothing is on its way: every request answered and the picture of the
 // latest settings on screen (the browser tests wait for this).
-studio.idle = () => !sender.busy && sender.pending.size === 0 && !viewBusy && !viewPending &&
-  !player.stale && !player.inFlight && !curvesBusy && curvesCurrent();
-async function sendView(change) {
-  viewPending = mergeView(viewPending || {}, change);
-  if (viewBusy) return;
-  viewBusy = true;
-  while (viewPending) {
-    const v = viewPending;
-    viewPending = null;
-    try {
-      applyState(await studio.session.setView(v), { full: false });
-    } catch (e) {
-      showError(e);
-      if (e.status === 501) disableMissing(e.reason);
-      // The controls go back to the view the server holds.
-      if (studio.state?.view) showView(studio.state.view);
-    }
-    player.refresh({ restart: false });
-  }
-  viewBusy = false;
-}
+studio.idle = () => !queue.busy() && !player.stale && !player.inFlight && !curvesBusy && curvesCurrent();
+
 // A view field this server build does not have ("view.grid: ...") is
 // switched off in the page, with the server's reason as its tooltip.
 const VIEW_CONTROLS = { grid: 'grid', frameAll: 'frame-all', backgroundImage: 'background-image', schedule: 'schedule' };
@@ -304,14 +274,12 @@ function disableMissing(reason) {
   $(id).title = reason;
 }
 
-const mergeView = (a, b) => ({ ...a, ...b, ...(a.events || b.events ? { events: { ...a.events, ...b.events } } : {}) });
-
 $('fps').addEventListener('change', () => sendView({ fps: Number($('fps').value) }));
 $('resolution').addEventListener('change', () => {
   const [width, height] = $('resolution').value.split('x').map(Number);
   sendView({ width, height });
 });
-$('background').addEventListener('input', () => sendView({ background: $('background').value.slice(1).toUpperCase() }));
+$('background').addEventListener('input', () => sendView({ background: backgroundText($('background').value) }));
 $('background-image').addEventListener('change', () => sendView({ backgroundImage: $('background-image').value || null }));
 $('background-image-clear').addEventListener('click', () => {
   $('background-image').value = '';
@@ -323,8 +291,9 @@ $('events').addEventListener('change', () => sendView({ events: { count: Number(
 $('layout').addEventListener('change', () => sendView({ events: { layout: $('layout').value } }));
 $('seed').addEventListener('change', () => sendView({ events: { seed: Number($('seed').value) } }));
 $('schedule').addEventListener('change', () => {
+  // The text as typed: the server reads it as explode-preview --schedule does.
   const text = $('schedule').value.trim();
-  sendView({ events: { schedule: text ? text.split(/[\s,]+/).map(Number) : [] } });
+  sendView({ events: { schedule: text || [] } });
 });
 $('camera-reset').addEventListener('click', () => orbit?.reset());
 
@@ -332,9 +301,11 @@ $('camera-reset').addEventListener('click', () => orbit?.reset());
 
 async function fetchFrames(age) {
   try {
-    // A write still out would show the picture of the old value; wait for it.
-    await sender.settled();
-    const sides = studio.state?.pinned ? ['B', 'A'] : ['B'];
+    // A write still out would show the picture of the old value; wait for
+    // it. A view change asks for the frame again once it is answered, so
+    // the picture follows an orbit drag rather than waiting for its end.
+    await queue.settled('param');
+    const sides = store.state?.pinned ? ['B', 'A'] : ['B'];
     return await Promise.all(sides.map((side) => studio.session.frame(age, side)));
   } catch (e) {
     showError(e);
@@ -384,8 +355,8 @@ $('loop').addEventListener('change', () => { player.loop = $('loop').checked; })
 
 // Compare --------------------------------------------------------------------------------
 
-function showCompare() {
-  const on = !!studio.state?.pinned;
+function showCompare(state) {
+  const on = !!state.pinned;
   const wasOn = !document.querySelector('.view[data-side="A"]').hidden;
   document.querySelector('.view[data-side="A"]').hidden = !on;
   $('views').classList.toggle('compare', on);
@@ -393,19 +364,18 @@ function showCompare() {
   $('swap').disabled = !on;
   $('drop').disabled = !on;
   $('pin').textContent = on ? 'Pin again as A' : 'Pin as A';
-  panel.markDifferences(on ? studio.state.differs || [] : []);
+  panel.markDifferences(on ? state.differs || [] : []);
   if (on !== wasOn) player.refresh({ restart: false });
 }
 
-async function compareStep(call, { history = false } = {}) {
+async function compareStep(call, { clearHistory = false } = {}) {
   try {
-    await sender.settled();
-    applyState(await call());
+    await queue.settled();
+    store.apply(await call());
     // After a swap the values being edited are the other side's, which the
     // history does not describe.
-    if (history) {
-      studio.undo.length = 0;
-      studio.redo.length = 0;
+    if (clearHistory) {
+      history.clear();
       markUnsaved();
     }
     player.refresh({ restart: false });
@@ -415,19 +385,22 @@ async function compareStep(call, { history = false } = {}) {
 }
 $('pin').addEventListener('click', () => compareStep(() => studio.session.pin()));
 $('drop').addEventListener('click', () => compareStep(() => studio.session.unpin()));
-$('swap').addEventListener('click', () => compareStep(() => studio.session.swap(), { history: true }));
+$('swap').addEventListener('click', () => compareStep(() => studio.session.swap(), { clearHistory: true }));
 
 // Start --------------------------------------------------------------------------------------
 
 async function start() {
   try {
     const info = await serverInfo();
+    // The view's defaults come with the session's state, its limits from the server.
+    $('fps').max = info.limits.maxFps;
+    $('events').max = info.limits.maxEvents;
     const effect = new URLSearchParams(location.search).get('effect') ?? info.effect ?? null;
     const { session, state } = await Session.create(effect);
     studio.session = session;
-    files = new Files({ studio, panel, applyState, showError, markUnsaved, player, sender });
+    files = new Files({ studio, store, queue, history, showError, player });
     files.showWorkspace(info);
-    applyState(state);
+    store.apply(state);
     player.refresh({ restart: true });
     syncTransport();
     // A closed tab frees its workers at once rather than after the idle time.

@@ -29,7 +29,7 @@ PreviewSettings SamplingRun(const PreviewSettings& settings) {
     // it spawns first either way and so draws the same random values.
     run.scheduleMs.clear();
     // The whole life, even past a shorter run's end.
-    run.lengthMs = settings.lengthMs > MAX_LENGTH_MS ? settings.lengthMs : 0;
+    run.lengthMs = settings.lengthMs > MAX_MS_AFTER_LAST_EVENT ? settings.lengthMs : 0;
     return run;
 }
 

@@ -30,8 +30,8 @@ class PreviewSession;
 // The curves of the first event's entity under `settings` (the same events,
 // camera and seed, so the same entity as their run), by its age: a
 // schedule that raises it later does not shift them. Opens a PreviewSession
-// of its own, so none may be open; the host is reset, so call it before or
-// after RunPreview, never during. Throws InputError as RunPreview does.
+// of its own (HostClaim.h), so call it before or after RunPreview, never
+// during. Throws InputError as RunPreview does.
 Curves SampleCurves(const PreviewSettings& settings);
 // The same for the class of an open session as it is now, its parameter
 // writes included; the session's run settings are put back and its run

@@ -19,6 +19,7 @@ const int MIN_FLIPBOOK_CELL = 8;
 const int MAX_FLIPBOOK_CELL = 2048;
 // Most engines take textures up to this side.
 const int MAX_FLIPBOOK_SIDE = 8192;
+static_assert(MAX_FLIPBOOK_CELL <= MAX_SIDE, "each cell is drawn as a frame of a run");
 
 struct Flipbook {
     int cell = 0;  // side of a cell in pixels; 0: no flipbook
@@ -40,8 +41,8 @@ void FlipbookGrid(int count, int cell, int* rows, int* columns);
 
 // The flipbook of `preview`, run with `settings`: `frames` of its frames
 // spread evenly (0: all) drawn at `cell` x `cell` by a second run of the
-// same settings over a transparent background. Resets the process's
-// reference host, so call it after RunPreview; the preview is not touched.
+// same settings over a transparent background, in a session of its own
+// (HostClaim.h): call it after RunPreview; the preview is not touched.
 Flipbook MakeFlipbook(const PreviewSettings& settings, const Preview& preview, int cell,
                       int frames);
 

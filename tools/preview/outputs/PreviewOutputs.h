@@ -65,7 +65,7 @@ void CheckOutputOptions(const OutputOptions& options, const std::vector<InputFil
 void CheckOutputFiles(const OutputFiles& files, const std::vector<InputFile>& inputs);
 
 // The runs `options` need besides the preview's, made with the settings
-// that made `preview`. Each resets the process's reference host: call it
+// that made `preview`, each in a session of its own (HostClaim.h): call it
 // after RunPreview; the preview is not touched. Throws InputError for a
 // flipbook too big for its frames.
 OutputRuns RunForOutputs(const PreviewSettings& settings, const Preview& preview,

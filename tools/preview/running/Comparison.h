@@ -1,7 +1,7 @@
 // Variants of an effect side by side: the run as set, the same with other
 // parameter values, and other effect files, each a column on the same
-// events, camera and seed. The runs go one after another, since the
-// reference host is one per process.
+// events, camera and seed. The runs go one after another, each in a
+// session of its own (HostClaim.h).
 #ifndef PREVIEW_COMPARISON_H
 #define PREVIEW_COMPARISON_H
 

@@ -1,5 +1,6 @@
 // The checks behind the preview's warnings, read through the class's
-// parameter records like a host would, and the class's model handle.
+// parameter records like a host would, and from the model the host has
+// loaded under the class's `model`.
 #include "tools/preview/running/EffectChecks.h"
 
 #include <math.h>
@@ -8,7 +9,7 @@
 
 #include <algorithm>
 
-#include "code/customs/cusExplode/cusExplode.h"
+#include "code/_INCLUDE/kivQObjClass.h"
 #include "host/reference/RefModel.h"
 #include "host/reference/RefRender.h"
 #include "tools/preview/running/PreviewSettings.h"
@@ -104,7 +105,7 @@ std::vector<std::string> CheckEffect(kivObjClass* objClass, const std::string& e
         warnings.push_back("size_var is " + std::to_string(sizeVar) +
                            "%: some explosions get a size of zero or less");
     }
-    const kivExplodeClass* effect = static_cast<const kivExplodeClass*>(objClass);
+    const kivQModelHandle loaded = model.empty() ? nullptr : ref::ModelLoadedAs(model);
     const std::vector<std::string> builtIn = ref::RenderModelNames();
     const std::string file = ModelFileFor(effectPath, model);
     // A folder where a file is meant: an OBJ name never loads, any other draws the cube.
@@ -112,21 +113,20 @@ std::vector<std::string> CheckEffect(kivObjClass* objClass, const std::string& e
                                    ? ref::ModelResolvePath(ModelAssetRoot(effectPath), model)
                                    : file;
     if (!model.empty() && IsFolder(folder)) {
-        warnings.push_back("model " + Quoted(model) + " is a folder (" + Path(folder) +
-                           "), not a model file: " +
-                           (effect->modelHandle == nullptr ? "the explosions are drawn as sprites"
-                                                           : "it is drawn as a cube"));
-    } else if (!model.empty() && effect->modelHandle == nullptr) {
+        warnings.push_back(
+            "model " + Quoted(model) + " is a folder (" + Path(folder) + "), not a model file: " +
+            (loaded == nullptr ? "the explosions are drawn as sprites" : "it is drawn as a cube"));
+    } else if (!model.empty() && loaded == nullptr) {
         warnings.push_back("model " + Quoted(model) +
                            (file.empty() ? "" : " (" + Path(file) + ")") +
                            " cannot be loaded: the explosions are drawn as sprites");
-    } else if (effect->modelHandle != nullptr && file.empty()) {
+    } else if (loaded != nullptr && file.empty()) {
         CheckOffered("model", model, builtIn, &warnings);
     }
     CheckOffered("shader", shader, ref::RenderShaderNames(), &warnings);
-    const std::vector<std::string> problems = ref::ModelFileProblems(effect->modelHandle);
+    const std::vector<std::string> problems = ref::ModelFileProblems(loaded);
     if (!problems.empty()) {
-        warnings.push_back("model file " + Path(ref::ModelFile(effect->modelHandle)) + ": " +
+        warnings.push_back("model file " + Path(ref::ModelFile(loaded)) + ": " +
                            JoinNames(problems, "; "));
     }
     return warnings;

@@ -12,8 +12,10 @@ class kivObjClass;
 
 namespace preview {
 
-// One line per doubtful setting of a created and referenced explosion class,
-// its model files looked for as a run of `effectPath` does.
+// One line per doubtful setting of a created and referenced class, read
+// through its parameter records by name (one it lacks is taken at the
+// explosion's default), its model files looked for as a run of `effectPath`
+// does and its model as the host loaded it.
 std::vector<std::string> CheckEffect(kivObjClass* objClass, const std::string& effectPath = "");
 
 }  // namespace preview

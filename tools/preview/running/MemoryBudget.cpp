@@ -168,6 +168,16 @@ uint64_t ParseMemorySize(const std::string& option, const std::string& text) {
     return (uint64_t)bytes;
 }
 
+std::string FormatMemorySize(uint64_t bytes) {
+    const char* const units = "KMGT";
+    int unit = 0;
+    while (units[unit] != '\0' && bytes != 0 && bytes % 1024 == 0) {
+        bytes /= 1024;
+        ++unit;
+    }
+    return std::to_string(bytes) + (unit == 0 ? "" : std::string(1, units[unit - 1]));
+}
+
 std::string FormatBytes(uint64_t bytes) {
     const char* const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
     if (bytes < 1024) {

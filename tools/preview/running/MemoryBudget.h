@@ -41,6 +41,10 @@ void CheckMemory(const PreviewSettings& settings, const OutputOptions* outputs,
 // and an optional "iB" or "B"; throws InputError naming `option` otherwise.
 uint64_t ParseMemorySize(const std::string& option, const std::string& text);
 
+// The same form written: "2G", "512M", the largest unit that holds
+// `bytes` whole.
+std::string FormatMemorySize(uint64_t bytes);
+
 // "1.5 GiB", "300 MiB", "12 KiB", "100 bytes".
 std::string FormatBytes(uint64_t bytes);
 

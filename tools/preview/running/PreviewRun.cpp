@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "code/_INCLUDE/kivQObjClass.h"
-#include "code/customs/cusExplode/cusExplode.h"
 #include "host/reference/RefModel.h"
 #include "tools/preview/running/MemoryBudget.h"
 #include "tools/preview/running/PreviewSession.h"
@@ -85,8 +84,7 @@ Preview RunPreview(const PreviewSettings& settings, const ProgressFunction& prog
     std::string model;
     hostkit::ReadParam(session.Class(), "model", &model);
     preview.modelFile = ModelFileFor(settings.effectPath, model);
-    preview.modelLoaded =
-        !ref::ModelFile(static_cast<kivExplodeClass*>(session.Class())->modelHandle).empty();
+    preview.modelLoaded = !model.empty() && !ref::ModelFile(ref::ModelLoadedAs(model)).empty();
     RunFrames(session, expectedEnd, progress, &preview);
     preview.aliveAtEnd = session.LiveCount();
     const int limit = RunLimitMs(settings);

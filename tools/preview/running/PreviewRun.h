@@ -72,9 +72,8 @@ using ProgressFunction = std::function<void(int timeMs, int endMs)>;
 // or its last event's explosion's `duration` after it, at most RunLimitMs.
 int ExpectedEndMs(const PreviewSettings& settings, int durationMs);
 
-// Runs the preview in a PreviewSession of its own on the process's one
-// reference host, which it resets first: one run at a time, and none while
-// a session is open (std::logic_error). Throws InputError for settings,
+// Runs the preview in a PreviewSession of its own, so only while no other is
+// open (HostClaim.h). Throws InputError for settings,
 // files, values or a module that cannot be used, and for a run whose frames
 // and `outputs` (null: none) would not fit settings.maxMemory; nothing has
 // been drawn by then. Progress never passes its end and ends on it.

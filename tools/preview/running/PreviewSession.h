@@ -1,38 +1,32 @@
-// A preview that stays loaded: the module open and its explosion class made
-// once, configured from settings, its parameters written like a host's, and
+// A preview that stays loaded: the module open and its class made once,
+// configured from settings, its parameters written like a host's, and
 // the run restarted, stepped and drawn at any age on demand. RunPreview and
-// the studio are both built on it.
-//
-// The reference host's state belongs to the process, so only one session
-// may be open in a process at a time; opening a second one while the first
-// lives throws std::logic_error and leaves the first untouched.
+// the studio are both built on it. One session at a time per process
+// (HostClaim.h).
 #ifndef PREVIEW_SESSION_H
 #define PREVIEW_SESSION_H
 
-#include <stddef.h>
-
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "host/reference/RefRender.h"
-#include "tools/preview/running/FileWatch.h"
-#include "tools/preview/drawing/Image.h"
-#include "tools/preview/running/PreviewRun.h"
-#include "tools/preview/running/PreviewSettings.h"
-#include "tools/hostkit/Events.h"
 #include "tools/hostkit/ParamWriter.h"
 #include "tools/hostkit/PluginModule.h"
+#include "tools/preview/drawing/Image.h"
+#include "tools/preview/running/FileWatch.h"
+#include "tools/preview/running/HostClaim.h"
+#include "tools/preview/running/HostRun.h"
+#include "tools/preview/running/PreviewRun.h"
+#include "tools/preview/running/PreviewSettings.h"
 
 class kivObjClass;
-struct kivQEntityRef;
 
 namespace preview {
 
 class PreviewSession {
 public:
-    // Resets the host, loads the module and checks that it makes an
-    // explosion class; InputError when it cannot be used.
+    // Claims and resets the host, loads the module and checks that it
+    // makes a custom-entity class; InputError when it cannot be used.
     explicit PreviewSession(const std::string& modulePath);
     ~PreviewSession();
     PreviewSession(const PreviewSession&) = delete;
@@ -60,7 +54,8 @@ public:
     // variable, then ParamChanged. Entities alive keep what was decided at
     // their birth; Restart to see the value from the start.
     hostkit::ParamWrite SetParam(const std::string& name, const std::string& text);
-    // The configured class object; it is replaced by the next Configure.
+    // The configured class object, null when not configured; it is
+    // replaced by the next Configure.
     kivObjClass* Class() const { return objClass_; }
     // CheckEffect for the class as it is now.
     std::vector<std::string> Warnings() const;
@@ -74,9 +69,7 @@ public:
     // end of the run (nothing is filled in); starts the run when needed.
     bool Step(PreviewFrame* frame);
     // True once the last frame of the run has been stepped.
-    bool Ended() const { return ended_; }
-    // Time of the last frame stepped, ms; -1 before the first.
-    int TimeMs() const { return current_ < 0 ? -1 : current_ * frameMs_; }
+    bool Ended() const { return run_.Ended(); }
     int FrameMs() const { return frameMs_; }
     int LiveCount() const;
     // The frame the run shows at `ageMs`: the last one whose time is not
@@ -90,22 +83,17 @@ public:
 
 private:
     void CloseClass();
-    void ResetRun(const ref::Camera& camera);
-    bool StepRun(bool render, PreviewFrame* frame);
-    void Capture(int timeMs, PreviewFrame* frame) const;
-    void RaiseDue(int timeMs);
-    bool Pending() const;
+    void StartRun(const ref::Camera& camera);
+    void Capture(PreviewFrame* frame) const;
     ref::Camera FramingCamera();
 
-    struct OpenFlag {
-        OpenFlag();
-        ~OpenFlag();
-    } open_;
+    HostClaim claim_;
     hostkit::PluginModule module_;
+    // Configured, created and referenced; null until a Configure succeeds.
     kivObjClass* objClass_ = nullptr;
-    bool referenced_ = false;
-    bool configured_ = false;
     PreviewSettings settings_;
+    int frameMs_ = 33;
+    HostRun run_;
     ref::Camera camera_;
     std::string gridLabel_;  // empty without a grid
     // The background image as decoded, kept while its path and stamp stay,
@@ -114,17 +102,7 @@ private:
     FileStamp imageStamp_;
     Image image_;
     Image backdrop_;
-    int frameMs_ = 33;
-    bool started_ = false;
-    bool ended_ = false;
-    int next_ = 0;               // index of the next frame to step
-    int current_ = -1;           // index of the last frame stepped
-    bool currentInRun_ = false;  // the last frame stepped belongs to the run
-    std::vector<hostkit::EventTransform> events_;
-    size_t raised_ = 0;  // events raised so far
-    int threads_ = -1;   // threads last given to the renderer
-    // Entity to the index of the event that made it.
-    std::unordered_map<kivQEntityRef*, int> makers_;
+    int threads_ = -1;  // threads last given to the renderer
 };
 
 }  // namespace preview

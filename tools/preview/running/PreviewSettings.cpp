@@ -5,14 +5,11 @@
 
 #include "host/reference/RefModel.h"
 #include "render/ObjModel.h"
+#include "tools/preview/formats/OptionValues.h"
 
 namespace preview {
 
 namespace {
-
-const int MAX_SIDE = 8192;
-const int MAX_EVENTS = 10000;
-const int MAX_THREADS = 1024;
 
 void Require(bool condition, const std::string& message) {
     if (!condition) {
@@ -20,8 +17,12 @@ void Require(bool condition, const std::string& message) {
     }
 }
 
-bool Finite3(const float v[3]) {
-    return isfinite(v[0]) && isfinite(v[1]) && isfinite(v[2]);
+bool Coordinate(float v) {
+    return isfinite(v) && fabsf(v) <= MAX_COORDINATE;
+}
+
+bool Coordinates(const float v[3]) {
+    return Coordinate(v[0]) && Coordinate(v[1]) && Coordinate(v[2]);
 }
 
 }  // namespace
@@ -30,8 +31,9 @@ void CheckSettings(const PreviewSettings& s) {
     Require(s.width > 0 && s.height > 0 && s.width <= MAX_SIDE && s.height <= MAX_SIDE,
             "resolution " + std::to_string(s.width) + "x" + std::to_string(s.height) +
                 " is not possible: each side must be 1 to " + std::to_string(MAX_SIDE));
-    Require(s.fps >= 1 && s.fps <= 1000,
-            "fps " + std::to_string(s.fps) + " is not possible: it must be 1 to 1000");
+    Require(s.fps >= 1 && s.fps <= MAX_FPS, "fps " + std::to_string(s.fps) +
+                                                " is not possible: it must be 1 to " +
+                                                std::to_string(MAX_FPS));
     Require(s.lengthMs >= 0, "length " + std::to_string(s.lengthMs) + " ms is negative");
     Require(s.events >= 1 && s.events <= MAX_EVENTS, "events " + std::to_string(s.events) +
                                                          " is not possible: it must be 1 to " +
@@ -51,21 +53,38 @@ void CheckSettings(const PreviewSettings& s) {
             }
         }
     }
-    Require(Finite3(s.camera.position) && Finite3(s.camera.target) && Finite3(s.camera.up),
-            "camera position and target must be finite");
+    const std::string most = FormatNumber(MAX_COORDINATE);
+    Require(
+        Coordinates(s.camera.position) && Coordinates(s.camera.target) && Coordinates(s.camera.up),
+        "camera position and target must be finite, each coordinate -" + most + " to " + most);
     Require(s.camera.position[0] != s.camera.target[0] ||
                 s.camera.position[1] != s.camera.target[1] ||
                 s.camera.position[2] != s.camera.target[2],
             "camera position and target are the same point");
-    Require(s.camera.fovDegrees > 0.0f && s.camera.fovDegrees < 180.0f,
-            "fov must be between 0 and 180 degrees");
-    Require(isfinite(s.spacing), "spacing must be finite");
-    Require(Finite3(s.box) && s.box[0] >= 0.0f && s.box[1] >= 0.0f && s.box[2] >= 0.0f,
-            "box edge lengths must be finite and not negative");
+    Require(s.camera.fovDegrees > MIN_FOV_DEGREES && s.camera.fovDegrees < MAX_FOV_DEGREES,
+            "fov must be between " + FormatNumber(MIN_FOV_DEGREES) + " and " +
+                FormatNumber(MAX_FOV_DEGREES) + " degrees");
+    Require(Coordinate(s.spacing), "spacing must be finite, -" + most + " to " + most);
+    Require(Coordinates(s.box) && s.box[0] >= 0.0f && s.box[1] >= 0.0f && s.box[2] >= 0.0f,
+            "box edge lengths must be finite, 0 to " + most);
     Require(s.threads >= 0 && s.threads <= MAX_THREADS,
             "threads " + std::to_string(s.threads) + " is not possible: it must be 0 (one per " +
                 "core) to " + std::to_string(MAX_THREADS));
     Require(s.maxMemory > 0, "the memory budget must be more than 0 bytes");
+}
+
+const char* LayoutName(EventLayout layout) {
+    return layout == EventLayout::Row ? "row" : "scatter";
+}
+
+bool ReadLayout(const std::string& name, EventLayout* layout) {
+    for (EventLayout known : {EventLayout::Row, EventLayout::Scatter}) {
+        if (name == LayoutName(known)) {
+            *layout = known;
+            return true;
+        }
+    }
+    return false;
 }
 
 int LastEventMs(const PreviewSettings& settings) {
@@ -73,7 +92,8 @@ int LastEventMs(const PreviewSettings& settings) {
 }
 
 int RunLimitMs(const PreviewSettings& settings) {
-    return settings.lengthMs > 0 ? settings.lengthMs : LastEventMs(settings) + MAX_LENGTH_MS;
+    return settings.lengthMs > 0 ? settings.lengthMs
+                                 : LastEventMs(settings) + MAX_MS_AFTER_LAST_EVENT;
 }
 
 std::string EffectName(const std::string& effectPath) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/reference/RefRender.h"
+#include "render/Renderer.h"
 
 namespace preview {
 
@@ -26,16 +27,42 @@ enum class EventLayout {
     Scatter,  // seeded, over a box centred on the origin
 };
 
+// The bounds of a run, checked by CheckSettings; each is written here
+// alone, and the front ends name them in their messages and help.
+const int MAX_SIDE = render::MAX_TARGET_SIDE;  // pixels a side of a frame
+const int MAX_FPS = 1000;
+const int MAX_EVENTS = 10000;
+const int MAX_THREADS = 1024;
 // Without a length, a run stops this long after the last event at the latest.
-const int MAX_LENGTH_MS = 10000;
+const int MAX_MS_AFTER_LAST_EVENT = 10000;
 // Latest time an event may be scheduled at.
 const int MAX_SCHEDULE_MS = 3600000;
+// Largest camera or layout coordinate: beyond it the renderer's
+// single-precision arithmetic loses the scene anyway.
+const float MAX_COORDINATE = 1e7f;
+// The camera's vertical field of view lies strictly between these, degrees.
+const float MIN_FOV_DEGREES = 0.0f;
+const float MAX_FOV_DEGREES = 180.0f;
 
 // Memory a run may plan to hold (MemoryBudget.h). A fixed figure, so a run
 // accepted on one machine is accepted on every one: 2 GiB holds the
 // examples' previews up to 2048 x 2048 and fits beside a desktop on a
 // machine of 4 GiB.
 const uint64_t DEFAULT_MAX_MEMORY = (uint64_t)2 << 30;
+
+// A studio session redraws its run at every change, and a server holds
+// several at once, so each is held to less than a command-line run: a
+// smaller frame and fewer events. Its run may be longer, up to a minute,
+// since a designer scrubs through it rather than waiting for all of it.
+const int STUDIO_MIN_SIDE = 16;  // smaller than this, a view shows nothing to tune
+const int STUDIO_MAX_SIDE = 2048;
+const int STUDIO_MAX_EVENTS = 200;
+// The longest run, the latest event time and the latest age asked for.
+const int STUDIO_MAX_LENGTH_MS = 60000;
+// A session's own defaults: a page shows its frame larger than a sheet's
+// cell, and several sessions draw at once, so each takes a few cores.
+const int STUDIO_SIDE = 512;
+const int STUDIO_THREADS = 4;
 
 struct PreviewSettings {
     std::string modulePath;              // plug-in module to load
@@ -47,7 +74,7 @@ struct PreviewSettings {
     // Without a schedule an upper bound: the run ends sooner when every
     // entity is gone. With one the run's exact length; events after it are
     // not raised. 0: until every entity is gone after the last event, at
-    // most MAX_LENGTH_MS after it.
+    // most MAX_MS_AFTER_LAST_EVENT after it.
     int lengthMs = 0;
     ref::Camera camera = DefaultCamera();
     uint32_t background = 0xFF141418;  // 0xAARRGGBB
@@ -91,6 +118,11 @@ struct PreviewSettings {
 // negative length, no events, a negative thread count, a schedule out of
 // order, ...).
 void CheckSettings(const PreviewSettings& settings);
+
+// "row" or "scatter", as a layout is named wherever one is typed.
+const char* LayoutName(EventLayout layout);
+// False for a name that is neither.
+bool ReadLayout(const std::string& name, EventLayout* layout);
 
 // Time of the last event: 0 without a schedule.
 int LastEventMs(const PreviewSettings& settings);

@@ -1,0 +1,82 @@
+// The view's JSON: its texts are read as explode-preview reads the same
+// options, and a new view is the run's defaults but for the studio's own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/explode-studio/StudioView.h"
+#include "tools/preview/formats/OptionValues.h"
+
+namespace {
+
+using nlohmann::json;
+
+TEST(StudioView, TextsAreReadAsTheCommandLineReadsThem) {
+    for (const std::string text :
+         {"141418", "#2050a0", "0x80102030", "80102030", "blue", "1414", "#", " 141418"}) {
+        SCOPED_TRACE("background '" + text + "'");
+        uint32_t expected = 0;
+        const bool read = preview::ReadHexColor(text, &expected);
+        studio::View view;
+        std::string error;
+        EXPECT_EQ(studio::PatchView({{"background", text}}, &view, &error), read) << error;
+        if (read) {
+            EXPECT_EQ(view.background, expected);
+        }
+    }
+    for (const std::string text : {"0,100,350", "0, 250", "7", "0 100", "0,,1", "-1", ""}) {
+        SCOPED_TRACE("schedule '" + text + "'");
+        std::vector<int> expected;
+        const bool read = preview::ReadTimes(text, &expected);
+        studio::View view;
+        std::string error;
+        EXPECT_EQ(studio::PatchView({{"events", {{"schedule", text}}}}, &view, &error), read)
+            << error;
+        if (read) {
+            EXPECT_EQ(view.scheduleMs, expected);
+        }
+    }
+}
+
+TEST(StudioView, LimitsAreTheStudiosOwn) {
+    struct Case {
+        json patch;
+        bool taken;
+    };
+    const std::vector<Case> cases = {
+        {{{"width", preview::STUDIO_MAX_SIDE}}, true},
+        {{{"width", preview::STUDIO_MAX_SIDE + 1}}, false},
+        {{{"height", preview::STUDIO_MIN_SIDE - 1}}, false},
+        {{{"fps", preview::MAX_FPS}}, true},
+        {{{"fps", preview::MAX_FPS + 1}}, false},
+        {{{"lengthMs", preview::STUDIO_MAX_LENGTH_MS}}, true},
+        {{{"lengthMs", preview::STUDIO_MAX_LENGTH_MS + 1}}, false},
+        {{{"events", {{"count", preview::STUDIO_MAX_EVENTS}}}}, true},
+        {{{"events", {{"count", preview::STUDIO_MAX_EVENTS + 1}}}}, false},
+        {{{"events", {{"schedule", std::to_string(preview::STUDIO_MAX_LENGTH_MS + 1)}}}}, false},
+        {{{"camera", {{"fov", 179.5}}}}, true},
+        {{{"camera", {{"fov", preview::MAX_FOV_DEGREES}}}}, false},
+        {{{"camera", {{"position", {0, 0, preview::MAX_COORDINATE * 2}}}}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.patch.dump());
+        studio::View view;
+        std::string error;
+        EXPECT_EQ(studio::PatchView(c.patch, &view, &error), c.taken) << error;
+    }
+}
+
+TEST(StudioView, ANewViewIsTheRunsDefaultsButForTheStudiosOwn) {
+    const studio::View view;
+    preview::PreviewSettings expected;
+    expected.width = preview::STUDIO_SIDE;
+    expected.height = preview::STUDIO_SIDE;
+    expected.threads = preview::STUDIO_THREADS;
+    studio::View same;
+    static_cast<preview::PreviewSettings&>(same) = expected;
+    EXPECT_EQ(studio::ViewToJson(view), studio::ViewToJson(same));
+    EXPECT_EQ(studio::PreviewSettingsOf(view, "", "", {}).threads, preview::STUDIO_THREADS);
+}
+
+}  // namespace
