@@ -163,8 +163,15 @@ std::vector<std::string> Workspace::List(const std::string& extension) const {
     while (!folders.empty() && found.size() < MAX_LISTED) {
         auto [relative, depth] = folders.back();
         folders.pop_back();
-        DIR* dir = opendir((root_ + "/" + relative).c_str());
+        // Opened beneath the folder like a file: a folder swapped for a link
+        // since it was seen is not listed.
+        const int fd = relative.empty() ? openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                        : OpenBeneath(folder_, relative, O_RDONLY | O_DIRECTORY);
+        DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
         if (dir == nullptr) {
+            if (fd >= 0) {
+                close(fd);
+            }
             continue;
         }
         while (dirent* entry = readdir(dir)) {
@@ -174,7 +181,7 @@ std::vector<std::string> Workspace::List(const std::string& extension) const {
             }
             const std::string path = relative + name;
             struct stat info;
-            if (lstat((root_ + "/" + path).c_str(), &info) != 0) {
+            if (fstatat(dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
                 continue;
             }
             if (S_ISDIR(info.st_mode) && depth < MAX_DEPTH) {
