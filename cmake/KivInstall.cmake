@@ -29,6 +29,18 @@ install(TARGETS cusExplode LIBRARY DESTINATION bin RUNTIME DESTINATION bin)
 if(KIV_STRIPS_PE_HEADER)
   install(CODE [[set(ENV{SOURCE_DATE_EPOCH} "${KIV_OUTER_EPOCH}")]])
 endif()
+# What a program linked against the Linux module needs (docs/integration.md,
+# "Linux names"), beside it in bin/: the soname's link, which the loader
+# finds through the program's rpath, and libcusExplode.so, which
+# -lcusExplode finds at link time (there, the linker also finds the
+# module's own libraries through its rpath $ORIGIN).
+if(NOT WIN32)
+  get_target_property(KIV_SONAME cusExplode KIV_SONAME)
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/packaging)
+  file(CREATE_LINK ${KIV_SONAME} ${PROJECT_BINARY_DIR}/packaging/libcusExplode.so SYMBOLIC)
+  install(FILES $<TARGET_FILE_DIR:cusExplode>/${KIV_SONAME}
+    ${PROJECT_BINARY_DIR}/packaging/libcusExplode.so DESTINATION bin)
+endif()
 
 # The headers, under include/ by the paths they include each other with
 # ("host/gvWorld.h", "code/_INCLUDE/kivQObjClass.h"): the host's interface,
@@ -78,7 +90,7 @@ a host against; it runs from wherever it is unpacked. The engine's 32-bit \
 Windows takes the `windows-x86-msvc` package (or `windows-x86-gnu` for a \
 host built with mingw-w64).")
   set(KIV_PACKAGE_CONTENTS "\
-| `bin/cusExplode.so` | the plug-in module (soname `cusExplode.so.${PROJECT_VERSION_MAJOR}`) |
+| `bin/cusExplode.so` | the plug-in module, the file a host loads; `bin/libcusExplode.so.${PROJECT_VERSION_MAJOR}` (its soname) and `bin/libcusExplode.so` (for `-lcusExplode`) are links to it, for a program linked against it |
 | `bin/libgvsh.so`, `libgvModel.so`, `libgvKernel.so`, `libgvMemLeak.so`, `libgvWorld.so`, `librefCallLog.so`, `librefRender.so` | the reference host: the five engine modules, their call log and software renderer |
 | `bin/explode-studio`, `share/explode-studio/web/` | a local web server to tune an effect live in the browser on the module: `bin/explode-studio --workspace examples fireball.txt`, then open the URL it prints (`docs/studio.md`). It needs the system's cpp-httplib 0.11 |
 | `bin/explode-preview` | renders an effect file into a contact sheet and an animated GIF: `bin/explode-preview examples/fireball.txt`; `--help` lists its options. It needs the system's libpng 1.6, giflib 5 and tinyobjloader 2.0 (Debian's `libpng16-16`, `libgif7` and `libtinyobjloader2rc10`) |
@@ -146,6 +158,53 @@ if(WIN32)
   install(FILES ${KIV_PLUGIN_DEF} ${PROJECT_BINARY_DIR}/packaging/${KIV_IMPORT_LIBRARY}
     DESTINATION lib)
 endif()
+
+# For a host's build: a CMake package (find_package(cusExplode), the target
+# cusExplode::cusExplode) and a pkg-config file, under lib/, finding the
+# package from where they are. The version file takes a request of the same
+# major version, and only from a build of this package's system and C++ ABI
+# (the 32 or 64 bits it checks itself).
+include(CMakePackageConfigHelpers)
+if(KIV_MSVC_ABI)
+  set(KIV_CONFIG_MODULE bin/cusExplode.dll)
+  set(KIV_CONFIG_PROPERTY IMPORTED_IMPLIB)
+  set(KIV_CONFIG_PROPERTY_VALUE "\${_cusExplode_prefix}/lib/cusExplode.lib")
+  set(KIV_CONFIG_LINKS "through lib/cusExplode.lib")
+  set(KIV_CONFIG_LINK_FOLDER lib)
+  set(KIV_CONFIG_SUITS [[MSVC OR CMAKE_CXX_SIMULATE_ID STREQUAL "MSVC" OR CMAKE_C_SIMULATE_ID STREQUAL "MSVC"]])
+elseif(WIN32)
+  set(KIV_CONFIG_MODULE bin/cusExplode.dll)
+  set(KIV_CONFIG_PROPERTY IMPORTED_IMPLIB)
+  set(KIV_CONFIG_PROPERTY_VALUE "\${_cusExplode_prefix}/lib/libcusExplode.dll.a")
+  set(KIV_CONFIG_LINKS "through lib/libcusExplode.dll.a")
+  set(KIV_CONFIG_LINK_FOLDER lib)
+  set(KIV_CONFIG_SUITS MINGW)
+else()
+  get_target_property(KIV_SONAME cusExplode KIV_SONAME)
+  set(KIV_CONFIG_MODULE bin/cusExplode.so)
+  set(KIV_CONFIG_PROPERTY IMPORTED_SONAME)
+  set(KIV_CONFIG_PROPERTY_VALUE ${KIV_SONAME})
+  set(KIV_CONFIG_LINKS "bin/cusExplode.so, soname ${KIV_SONAME}")
+  set(KIV_CONFIG_LINK_FOLDER bin)
+  set(KIV_CONFIG_SUITS [[CMAKE_SYSTEM_NAME STREQUAL "Linux"]])
+endif()
+set(KIV_CONFIG_DIR ${PROJECT_BINARY_DIR}/packaging/cmake)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/cusExplodeConfig.cmake.in
+  ${KIV_CONFIG_DIR}/cusExplodeConfig.cmake @ONLY)
+write_basic_package_version_file(${KIV_CONFIG_DIR}/cusExplodeConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+file(APPEND ${KIV_CONFIG_DIR}/cusExplodeConfigVersion.cmake "
+# The package's system and C++ ABI: ${KIV_PACKAGE_FLAVOUR}.
+if(NOT (${KIV_CONFIG_SUITS}))
+  set(PACKAGE_VERSION \"\${PACKAGE_VERSION} (${KIV_PACKAGE_FLAVOUR})\")
+  set(PACKAGE_VERSION_UNSUITABLE TRUE)
+endif()
+")
+install(FILES ${KIV_CONFIG_DIR}/cusExplodeConfig.cmake ${KIV_CONFIG_DIR}/cusExplodeConfigVersion.cmake
+  DESTINATION lib/cmake/cusExplode)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/cusExplode.pc.in
+  ${PROJECT_BINARY_DIR}/packaging/cusExplode.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/packaging/cusExplode.pc DESTINATION lib/pkgconfig)
 
 # kiv_shared_dependencies(OUT TARGET): the project's shared libraries that
 # TARGET links, directly or through static and interface libraries.

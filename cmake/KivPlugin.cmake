@@ -6,3 +6,5 @@ target_compile_options(kivPluginFlags INTERFACE
   -fvisibility=hidden
   $<$<COMPILE_LANGUAGE:CXX>:-fvisibility-inlines-hidden>)
 target_link_libraries(kivPluginFlags INTERFACE kivWarnings)
+include(${CMAKE_CURRENT_LIST_DIR}/KivSymbols.cmake)
+kiv_debug_info(kivPluginFlags)

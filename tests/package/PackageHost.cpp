@@ -57,8 +57,9 @@ TEST_F(PackagedModule, IsTheFileAskedForWithTheProjectVersion) {
     // Windows compares file names without regard to case.
     EXPECT_EQ(_stricmp(loaded, FullPath(modulePath).c_str()), 0) << loaded;
     test::ModuleVersion version = test::ReadModuleVersion(module);
-    EXPECT_STREQ(version.file, KIV_VERSION ".0");
-    EXPECT_STREQ(version.product, KIV_VERSION ".0");
+    EXPECT_STREQ(version.file, KIV_VERSION_NUMBERS ".0");
+    EXPECT_STREQ(version.product, KIV_VERSION_NUMBERS ".0");
+    EXPECT_EQ(version.prerelease, KIV_VERSION_PRERELEASE != 0);
 }
 
 TEST_F(PackagedModule, LivesAWholeLife) {

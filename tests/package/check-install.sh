@@ -42,6 +42,8 @@ done
     >/dev/null) || fail "the installed explode-preview failed"
 loaded=$(cat "$work"/loader.* 2>/dev/null | sed -n 's/.*calling init: //p')
 for library in "$bin"/*.so; do
+    # The module's names for a linked program lead to a file loaded by its own.
+    [ -L "$library" ] && continue
     grep -qxF "$library" <<<"$loaded" || fail "the installed $(basename "$library") was not loaded"
 done
 built=$(grep -F "$build/bin/" <<<"$loaded") && fail "loaded from the build: $(echo $built)"

@@ -47,6 +47,9 @@ public:
     void ParamChanged(kivParam* param) override {
         if (param != nullptr && kivCompareNames(param->name, "fault") == 0) {
             if (fault == 1) {
+                // Straight to the end a crash has without a handler: a
+                // sanitizer's report would take seconds on a busy machine.
+                signal(SIGSEGV, SIG_DFL);
                 raise(SIGSEGV);
             }
             while (fault == 2) {

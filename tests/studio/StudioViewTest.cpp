@@ -25,6 +25,18 @@ TEST(StudioView, TextsAreReadAsTheCommandLineReadsThem) {
             EXPECT_EQ(view.background, expected);
         }
     }
+    for (const std::string text : {"320x240", "64X64", "64", "64 x 64", "2.5x64"}) {
+        SCOPED_TRACE("size '" + text + "'");
+        int width = 0, height = 0;
+        const bool read = preview::ReadSize(text, &width, &height);
+        studio::View view;
+        std::string error;
+        EXPECT_EQ(studio::PatchView({{"size", text}}, &view, &error), read) << error;
+        if (read) {
+            EXPECT_EQ(view.width, width);
+            EXPECT_EQ(view.height, height);
+        }
+    }
     for (const std::string text : {"0,100,350", "0, 250", "7", "0 100", "0,,1", "-1", ""}) {
         SCOPED_TRACE("schedule '" + text + "'");
         std::vector<int> expected;
@@ -48,6 +60,9 @@ TEST(StudioView, LimitsAreTheStudiosOwn) {
         {{{"width", preview::STUDIO_MAX_SIDE}}, true},
         {{{"width", preview::STUDIO_MAX_SIDE + 1}}, false},
         {{{"height", preview::STUDIO_MIN_SIDE - 1}}, false},
+        {{{"size", preview::FormatSize(preview::STUDIO_MAX_SIDE, preview::STUDIO_MIN_SIDE)}}, true},
+        {{{"size", preview::FormatSize(preview::STUDIO_MAX_SIDE + 1, 64)}}, false},
+        {{{"size", preview::FormatSize(64, preview::STUDIO_MIN_SIDE - 1)}}, false},
         {{{"fps", preview::MAX_FPS}}, true},
         {{{"fps", preview::MAX_FPS + 1}}, false},
         {{{"lengthMs", preview::STUDIO_MAX_LENGTH_MS}}, true},
@@ -64,6 +79,46 @@ TEST(StudioView, LimitsAreTheStudiosOwn) {
         studio::View view;
         std::string error;
         EXPECT_EQ(studio::PatchView(c.patch, &view, &error), c.taken) << error;
+    }
+}
+
+// The page changes the count and the schedule one at a time; neither may
+// leave the other refused.
+TEST(StudioView, TheCountAndTheScheduleFollowEachOther) {
+    struct Step {
+        json events;
+        int count;
+        std::vector<int> schedule;
+        bool valid;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{{{"schedule", "0,100,350"}}, 3, {0, 100, 350}, true},
+         {{{"count", 1}}, 1, {0}, true},
+         {{{"count", 4}}, 4, {0, 0, 0, 0}, true}},
+        {{{{"schedule", "0,100,250"}}, 3, {0, 100, 250}, true},
+         {{{"count", 5}}, 5, {0, 100, 250, 400, 550}, true},
+         {{{"schedule", json::array()}}, 5, {}, true},
+         {{{"count", 2}}, 2, {}, true}},
+        {{{{"count", 20}}, 20, {}, true},
+         {{{"schedule", "0,10,20"}}, 3, {0, 10, 20}, true},
+         {{{"count", 2}, {"schedule", "0,10,20"}}, 2, {0, 10, 20}, false}},
+    };
+    for (const std::vector<Step>& steps : cases) {
+        studio::View view;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.events.dump());
+            std::string error;
+            ASSERT_TRUE(studio::PatchView({{"events", step.events}}, &view, &error)) << error;
+            EXPECT_EQ(view.events, step.count);
+            EXPECT_EQ(view.scheduleMs, step.schedule);
+            bool valid = true;
+            try {
+                preview::CheckSettings(studio::PreviewSettingsOf(view, "", "", {}));
+            } catch (const std::exception&) {
+                valid = false;
+            }
+            EXPECT_EQ(valid, step.valid);
+        }
     }
 }
 

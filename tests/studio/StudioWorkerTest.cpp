@@ -16,7 +16,7 @@ protected:
         StudioTest::SetUp();
         studio::StudioOptions options = Options();
         options.modulePath = KIV_FAULT_PLUGIN_PATH;
-        options.deadlineMs = 1500;
+        options.deadlineMs = 3000;
         StartServer(options);
     }
 };
@@ -35,7 +35,7 @@ TEST_F(StudioWorkerTest, ACrashOrAHangIsReportedAndRestartedFrom) {
         int status;
         const char* message;
     };
-    for (const Fault& fault : {Fault{"1", 500, ""}, Fault{"2", 504, "did not answer within 2 s"}}) {
+    for (const Fault& fault : {Fault{"1", 500, ""}, Fault{"2", 504, "did not answer within 3 s"}}) {
         Answer crash = Post(path + "/param", {{"name", "fault"}, {"value", fault.value}});
         EXPECT_EQ(crash.status, fault.status) << crash.bytes;
         EXPECT_EQ(crash.body.value("doing", ""), std::string("setting fault to ") + fault.value);

@@ -195,12 +195,16 @@ TEST_F(StudioWorkspaceTest, SavesRacingALinkSwapNeverWriteOutside) {
         }
         const fs::path aside = race.swapped.string() + "-aside";
         fs::create_symlink(race.target, aside);
+        int saved = 0;
         {
             Swapper swapper(race.swapped, aside);
             for (int i = 0; i < 40; ++i) {
-                Post(SessionPath(id) + "/save", {{"path", race.saveAs}});
+                saved += Post(SessionPath(id) + "/save", {{"path", race.saveAs}, {"replace", true}})
+                             .status == 200;
             }
         }
+        // Some landed while the name was the workspace's own: the race was run.
+        EXPECT_GT(saved, 0) << race.what;
         EXPECT_FALSE(fs::is_symlink(race.swapped)) << race.what;
         ExpectOutsideUnchanged();
     }
@@ -221,7 +225,7 @@ TEST_F(StudioWorkspaceTest, ASaveOverAHardLinkIsRefusedAndSaysWhy) {
     StartServer();
     const std::string id = NewSession("rock.txt");
     fs::create_hard_link(Outside() / "victim.txt", Workspace() / "linked.txt");
-    Answer linked = Post(SessionPath(id) + "/save", {{"path", "linked.txt"}});
+    Answer linked = Post(SessionPath(id) + "/save", {{"path", "linked.txt"}, {"replace", true}});
     EXPECT_EQ(linked.status, 409) << linked.bytes;
     EXPECT_NE(linked.Error().find("hard links"), std::string::npos) << linked.bytes;
     fs::create_directories(Workspace() / "locked");

@@ -13,10 +13,6 @@ namespace studio {
 
 namespace {
 
-// A header is a few kilobytes; a body at most an export of the largest view.
-const uint32_t MAX_HEADER = 16u << 20;
-const uint32_t MAX_BODY = 1024u << 20;
-
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         ssize_t written = write(fd, data, size);
@@ -90,7 +86,7 @@ ReadStatus ReadMessage(int fd, Message* message, int timeoutMs) {
     if (status != ReadStatus::OK) {
         return status;
     }
-    if (frame[0] > MAX_HEADER || frame[1] > MAX_BODY) {
+    if (frame[0] > MAX_MESSAGE_HEADER_BYTES || frame[1] > MAX_MESSAGE_BODY_BYTES) {
         return ReadStatus::BROKEN;
     }
     message->header.resize(frame[0]);

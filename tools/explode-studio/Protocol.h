@@ -5,9 +5,16 @@
 #ifndef STUDIO_PROTOCOL_H
 #define STUDIO_PROTOCOL_H
 
+#include <stdint.h>
+
 #include <string>
 
 namespace studio {
+
+// The largest lengths a frame may give: a header is a few kilobytes, a body
+// at most an export of the largest view. A frame beyond them is not one of ours.
+const uint32_t MAX_MESSAGE_HEADER_BYTES = 16u << 20;
+const uint32_t MAX_MESSAGE_BODY_BYTES = 1024u << 20;
 
 struct Message {
     std::string header;  // JSON text

@@ -6,6 +6,7 @@
 #include <ctype.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "render/ObjModel.h"
 #include "tools/preview/running/PreviewSettings.h"
 #include "tools/hostkit/EffectFile.h"
+#include "tools/hostkit/NumberText.h"
 
 namespace studio {
 
@@ -250,6 +252,7 @@ Reply Session::Start(const std::string& effect) {
     }
     effect_ = effect;
     effectStamp_ = stamp;
+    linesNotKept_ = parsed.linesNotKept;
     if (!Launch(&edited_, &failure) ||
         !Configure(&edited_, {}, effect.empty() ? "starting" : "opening " + effect, &failure)) {
         return failure;
@@ -268,6 +271,46 @@ void Session::NoticeEffectChange() {
             diskChanged_ = true;
         }
     }
+}
+
+bool Session::EffectGone() const {
+    if (effect_.empty()) {
+        return false;
+    }
+    WorkspacePath path = context_.workspace->Resolve(effect_);
+    return path.status == 0 && !StampOf(path.absolute).exists;
+}
+
+namespace {
+
+// The same value in two texts: "4.5" in a file is the module's "4.50000".
+bool SameValue(const std::string& a, const std::string& b) {
+    double x = 0, y = 0;
+    const bool numbers = hostkit::ReadNumber(a, &x) == hostkit::NumberRead::OK &&
+                         hostkit::ReadNumber(b, &y) == hostkit::NumberRead::OK;
+    return numbers ? x == y : a == b;
+}
+
+}  // namespace
+
+json Session::DiskDiffers() {
+    json names = json::array();
+    hostkit::EffectFile parsed;
+    FileStamp stamp;
+    Reply ignored;
+    if (!diskChanged_ || EffectGone() || !ReadEffect(effect_, &parsed, &stamp, &ignored)) {
+        return names;
+    }
+    for (const Param& param : edited_.params) {
+        for (const hostkit::EffectSetting& setting : parsed.settings) {
+            if (!setting.commentedOut && SameName(setting.name, param.name) &&
+                !SameValue(setting.value, param.text)) {
+                names.push_back(param.name);
+                break;
+            }
+        }
+    }
+    return names;
 }
 
 // A model file that changed or is gone since it was read; a reload that
@@ -380,6 +423,9 @@ Reply Session::State() {
         {"frameMs", edited_.frameMs},
         {"error", failed_ ? json{{"message", failure_}, {"doing", failedDoing_}} : json(nullptr)},
         {"diskChanged", diskChanged_},
+        {"effectGone", diskChanged_ && EffectGone()},
+        {"diskDiffers", DiskDiffers()},
+        {"linesNotKept", effect_.empty() ? 0 : linesNotKept_},
         {"filesChanged", ChangedFiles()},
         {"fileErrors", fileErrors},
         {"pinned", comparing_},
@@ -605,6 +651,7 @@ Reply Session::Open(const json& body) {
         return failure;
     }
     effectStamp_ = stamp;
+    linesNotKept_ = parsed.linesNotKept;
     diskChanged_ = false;
     edited_.edits.clear();
     MarkSaved();
@@ -627,8 +674,13 @@ Reply Session::Save(const json& body) {
     if (path.empty()) {
         return ErrorReply(400, "path: no file is open; name one to save as");
     }
+    if (body.contains("replace") && !body["replace"].is_boolean()) {
+        return ErrorReply(400, "replace: expected true or false");
+    }
+    const bool replace = body.value("replace", false);
     NoticeEffectChange();
-    if (!named && diskChanged_) {
+    // A file gone from disk may be written again: nothing there is lost.
+    if (!named && diskChanged_ && !EffectGone()) {
         return ErrorReply(409, effect_ +
                                    " changed on disk; reload it, or save with a path to "
                                    "overwrite it");
@@ -636,6 +688,16 @@ Reply Session::Save(const json& body) {
     WorkspacePath target = context_.workspace->Resolve(path);
     if (target.status != 0) {
         return ErrorReply(target.status, target.error);
+    }
+    // Saving as another file that exists replaces it only when asked to, so
+    // that the page can ask first.
+    struct stat existing;
+    const bool openFile =
+        !effect_.empty() && context_.workspace->Resolve(effect_).absolute == target.absolute;
+    if (named && !replace && !openFile && lstat(target.absolute.c_str(), &existing) == 0) {
+        Reply reply = ErrorReply(409, path + " exists; save with \"replace\": true to replace it");
+        reply.json["exists"] = true;
+        return reply;
     }
     // The module saves where only its worker can write; the server puts
     // the bytes in place beneath the workspace's folder.
@@ -658,6 +720,7 @@ Reply Session::Save(const json& body) {
     }
     effect_ = path;
     effectStamp_ = stamp;
+    linesNotKept_ = parsed.linesNotKept;
     diskChanged_ = false;
     MarkSaved();
     return State();
@@ -685,6 +748,7 @@ Reply Session::Reload(const json& body) {
         return failure;
     }
     effectStamp_ = stamp;
+    linesNotKept_ = parsed.linesNotKept;
     diskChanged_ = false;
     if (take == "disk") {
         edited_.edits.clear();

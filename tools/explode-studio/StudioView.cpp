@@ -2,7 +2,6 @@
 #include "tools/explode-studio/StudioView.h"
 
 #include <math.h>
-#include <stdio.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -120,6 +119,26 @@ bool PatchCamera(const json& patch, ref::Camera* camera, std::string* error) {
     return true;
 }
 
+// "WxH" as -r takes it; `width` and `height` beside it apply after it.
+bool ReadSize(const json& size, View* view, std::string* error) {
+    const std::string bounds = std::to_string(preview::STUDIO_MIN_SIDE) + " to " +
+                               std::to_string(preview::STUDIO_MAX_SIDE);
+    int width = 0;
+    int height = 0;
+    if (!size.is_string() || !preview::ReadSize(size.get<std::string>(), &width, &height)) {
+        return Fail(error, "size", std::string("expected ") + preview::SIZE_FORM);
+    }
+    for (int side : {width, height}) {
+        if (side < preview::STUDIO_MIN_SIDE || side > preview::STUDIO_MAX_SIDE) {
+            return Fail(error, "size",
+                        preview::FormatSize(width, height) + ": each side " + bounds);
+        }
+    }
+    view->width = width;
+    view->height = height;
+    return true;
+}
+
 // An array of times or their text as --schedule takes it.
 bool ReadSchedule(const json& schedule, std::vector<int>* out, std::string* error) {
     const std::string field = "events.schedule";
@@ -153,6 +172,27 @@ bool ReadSchedule(const json& schedule, std::vector<int>* out, std::string* erro
     return true;
 }
 
+// The count and a schedule are one setting seen two ways, changed one at a
+// time from the page: a schedule given alone sets the count, and a count
+// given alone cuts the schedule or goes on from its last time by its last
+// gap. Both given must agree, as on the command line.
+void FollowSchedule(bool countGiven, bool scheduleGiven, View* view) {
+    std::vector<int>& times = view->scheduleMs;
+    if (times.empty() || countGiven == scheduleGiven) {
+        return;
+    }
+    if (scheduleGiven) {
+        view->events = (int)times.size();
+        return;
+    }
+    const size_t count = (size_t)view->events;
+    const int gap = times.size() > 1 ? times.back() - times[times.size() - 2] : 0;
+    while (times.size() < count) {
+        times.push_back(times.back() + gap);
+    }
+    times.resize(count);
+}
+
 bool PatchEvents(const json& patch, View* view, std::string* error) {
     if (!CheckObject(patch, "events", {"count", "box", "layout", "seed", "spacing", "schedule"},
                      error) ||
@@ -182,6 +222,7 @@ bool PatchEvents(const json& patch, View* view, std::string* error) {
     if (patch.contains("schedule") && !ReadSchedule(patch["schedule"], &view->scheduleMs, error)) {
         return false;
     }
+    FollowSchedule(patch.contains("count"), patch.contains("schedule"), view);
     return true;
 }
 
@@ -213,9 +254,9 @@ bool PatchView(const json& patch, View* view, std::string* error) {
         *error = "view must be a JSON object";
         return false;
     }
-    static const char* const KNOWN[] = {"width",      "height",          "fps",     "lengthMs",
-                                        "background", "backgroundImage", "grid",    "camera",
-                                        "events",     "frameMs",         "frameAll"};
+    static const char* const KNOWN[] = {"size",     "width",      "height",          "fps",
+                                        "lengthMs", "background", "backgroundImage", "grid",
+                                        "camera",   "events",     "frameMs",         "frameAll"};
     for (auto item = patch.begin(); item != patch.end(); ++item) {
         bool known = false;
         for (const char* key : KNOWN) {
@@ -227,6 +268,9 @@ bool PatchView(const json& patch, View* view, std::string* error) {
         }
     }
     View next = *view;
+    if (patch.contains("size") && !ReadSize(patch["size"], &next, error)) {
+        return false;
+    }
     if (!ReadInt(patch, "width", "width", preview::STUDIO_MIN_SIDE, preview::STUDIO_MAX_SIDE,
                  &next.width, error) ||
         !ReadInt(patch, "height", "height", preview::STUDIO_MIN_SIDE, preview::STUDIO_MAX_SIDE,

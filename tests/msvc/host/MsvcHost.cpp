@@ -603,8 +603,11 @@ void CheckLoadedFile(HMODULE plugin, const char* path, bool fullPath) {
         }
     }
     test::ModuleVersion version = test::ReadModuleVersion(plugin);
-    CheckText(version.file, KIV_VERSION ".0", "file version of the DLL's version resource");
-    CheckText(version.product, KIV_VERSION ".0", "product version of the DLL's version resource");
+    CheckText(version.file, KIV_VERSION_NUMBERS ".0", "file version of the DLL's version resource");
+    CheckText(version.product, KIV_VERSION_NUMBERS ".0",
+              "product version of the DLL's version resource");
+    CheckNumber(version.prerelease ? 1 : 0, KIV_VERSION_PRERELEASE,
+                "prerelease flag of the DLL's version resource");
 }
 
 }  // namespace

@@ -283,6 +283,42 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.ok(held + frameMs > runEndMs, `held at ${held} ms, the run ends at ${runEndMs} ms`);
   });
 
+  test('the keyboard drives the transport, and never takes a key from a field or slider', async () => {
+    const page = await open();
+    const { runEndMs, frameMs } = await state(page);
+    const lastFrame = Math.floor(runEndMs / frameMs) * frameMs;
+    const press = async (key) => {
+      await page.evaluate(() => document.activeElement?.blur());
+      await page.keyboard.press(key);
+    };
+    await press('Space');
+    await page.waitForSelector('#play[aria-pressed="false"]');
+    await page.click('#replay');  // an edit keeps the age shown
+    for (const [key, age] of [['End', lastFrame], ['Home', 0], ['ArrowRight', frameMs], ['ArrowRight', 2 * frameMs],
+      ['ArrowLeft', frameMs]]) {
+      await press(key);
+      await waitForAge(page, age);
+    }
+    // A focused text field keeps its arrows, and a slider its own.
+    await page.click('#age');
+    await page.keyboard.press('ArrowLeft');
+    await page.focus(`${sizeRow} input[type="range"]`);
+    await page.keyboard.press('Home');
+    await page.waitForFunction(() => window.studio.idle());
+    assert.equal(Number(await paramText(page, 'size')), 0, 'Home moved the slider');
+    assert.equal(await page.$eval('#stat-age', (e) => e.textContent), String(frameMs), 'the transport stayed');
+    // Ctrl+Z undoes the slider's step, Ctrl+Y redoes it.
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.down('Control');
+    await page.keyboard.press('z');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text !== '0.00000');
+    await page.keyboard.press('y');
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '0.00000');
+    await press('Space');
+    await page.waitForSelector('#play[aria-pressed="true"]');
+  });
+
   test('a drag orbits the camera, the wheel zooms, and reset brings the first view back', async () => {
     const page = await openPaused(open, 200);
     const first = await canvasPixels(page, '#view-b');
@@ -309,7 +345,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.equal(await page.$eval('#undo', (b) => b.disabled), true);
   });
 
-  test('the view\'s settings reach the picture: size, background, grid, events', async () => {
+  test('the view\'s settings reach the picture: size, background, grid, events, schedule', async () => {
     const page = await openPaused(open, 200);
     await page.select('#resolution', '256x256');
     await page.waitForFunction(() => document.getElementById('view-b').width === 256 && window.studio.idle());
@@ -328,6 +364,13 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await typeInto(page, '#events', '3');
     await page.waitForFunction(() => window.studio.state.view.events.count === 3 && window.studio.idle());
     assert.equal(await page.$eval('#stat-entities', (e) => e.textContent), '3');
+
+    // Typed as explode-preview --schedule takes it; the caps are the server's.
+    await typeInto(page, '#schedule', '0, 100,200');
+    await page.waitForFunction(() => window.studio.state.view.events.schedule.join() === '0,100,200' && window.studio.idle());
+    const limits = await page.evaluate(async () => (await (await fetch('/api/info')).json()).limits);
+    assert.equal(await page.$eval('#events', (i) => Number(i.max)), limits.maxEvents);
+    assert.equal(await page.$eval('#fps', (i) => Number(i.max)), limits.maxFps);
   });
 
   test('a background image of the workspace is chosen, shown behind the effect and cleared', async () => {
@@ -420,12 +463,105 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
       .join('\n');
     assert.equal(saved, expected);
 
+    // The Open list has the new name; saving as a file that exists asks first.
+    assert.ok(await page.$$eval('#workspace-files option', (o) => o.some((x) => x.value === 'saved-by-page.txt')));
+    const smoke = fs.readFileSync(path.join(workspace, 'smoke.txt'), 'utf8');
+    const asked = [];
+    page.onDialog = (d) => {
+      asked.push(d.type());
+      if (d.type() === 'prompt') d.accept('smoke.txt'); else d.dismiss();
+    };
+    await page.click('#save-as');
+    await page.waitForFunction(() => window.studio.idle());
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(asked, ['prompt', 'confirm']);
+    assert.equal(fs.readFileSync(path.join(workspace, 'smoke.txt'), 'utf8'), smoke, 'declined, the file stays');
+    assert.equal(await page.$eval('#error', (e) => e.hidden), true, 'a declined replace is no error');
+    assert.equal(await page.$eval('#file-name', (e) => e.textContent), 'saved-by-page.txt');
+    page.onDialog = (d) => (d.type() === 'prompt' ? d.accept('smoke.txt') : d.accept());
+    await page.click('#save-as');
+    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'smoke.txt');
+    assert.equal(fs.readFileSync(path.join(workspace, 'smoke.txt'), 'utf8'), saved, 'accepted, it is replaced');
+    fs.writeFileSync(path.join(workspace, 'smoke.txt'), smoke);
+    page.onDialog = (d) => d.accept('saved-by-page.txt');
+    await page.click('#save-as');
+    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'saved-by-page.txt');
+
+    // Saving over a file with comments of its own says they go, first.
+    fs.writeFileSync(path.join(workspace, 'noted.txt'), '// my notes\n\nsize = 2\n');
+    await typeInto(page, '#open-path', 'noted.txt');
+    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'noted.txt');
+    const messages = [];
+    page.onDialog = (d) => { messages.push(d.message()); d.dismiss(); };
+    await page.click('#save');
+    await new Promise((r) => setTimeout(r, 300));
+    assert.match(messages.join(), /noted\.txt has 2 comment or blank lines that saving does not keep/);
+    assert.equal(fs.readFileSync(path.join(workspace, 'noted.txt'), 'utf8'), '// my notes\n\nsize = 2\n');
+    page.onDialog = (d) => d.accept('saved-by-page.txt');
+    await page.click('#save-as');
+    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'saved-by-page.txt');
+    await typeInto(page, `${sizeRow} input.value`, '3.25');
+
     // Save writes the open file again, now the saved-as one.
     await typeInto(page, `${sizeRow} input.value`, '1.5');
     await page.waitForFunction(() => !document.getElementById('unsaved').hidden);
     await page.click('#save');
     await page.waitForFunction(() => document.getElementById('unsaved').hidden);
     assert.match(fs.readFileSync(path.join(workspace, 'saved-by-page.txt'), 'utf8'), /^size = 1\.50000$/m);
+  });
+
+  test('a missing effect, asked for in the address or by the server, opens the defaults and every control works', async (t) => {
+    const checkDefaults = async (page, name) => {
+      await page.waitForSelector('#error:not([hidden])');
+      const banner = await page.$eval('#error-text', (e) => e.textContent);
+      assert.match(banner, new RegExp(`opening ${name}.*defaults`), banner);
+      assert.equal(await page.$eval('#file-name', (e) => e.textContent), 'no file: the class\'s defaults');
+      await typeInto(page, `${sizeRow} input.value`, '3');
+      await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '3.00000');
+      await page.click('#pin');
+      await page.waitForSelector('.view[data-side="A"]:not([hidden])');
+      assert.deepEqual(page.problems.filter((p) => p.startsWith('page error')), []);
+    };
+    await checkDefaults(await open('?effect=missing.txt'), 'missing.txt');
+
+    const other = await startServer(workspace, ['gone.txt']);
+    t.after(() => other.stop());
+    const page = await openStudio(browser, other.url);
+    pages.push(page);
+    await checkDefaults(page, 'gone.txt');
+  });
+
+  test('unsaved edits ask before the page goes, and a reopened page offers them with the view', async () => {
+    const page = await open('?effect=flash.txt');
+    const dialogs = [];
+    page.onDialog = (d) => { dialogs.push(d.type()); d.accept(); };
+    const flashRow = '.param[data-name="size"]';
+    await typeInto(page, `${flashRow} input.value`, '3');
+    await page.waitForFunction(() => window.studio.state.dirty === true);
+    await page.select('#resolution', '256x256');
+    await page.waitForFunction(() => window.studio.state.view.width === 256);
+
+    await page.reload();
+    await page.waitForFunction(() => window.studio?.state?.params?.length > 0);
+    assert.deepEqual(dialogs, ['beforeunload'], 'leaving with unsaved edits asked first');
+    await page.waitForSelector('#restore:not([hidden])');
+    assert.match(await page.$eval('#restore-text', (e) => e.textContent), /1 unsaved value of flash\.txt .*\(size\)/);
+    assert.equal(await paramText(page, 'size') === '3.00000', false, 'nothing is restored unasked');
+    await page.click('#restore-yes');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '3.00000');
+    await page.waitForFunction(() => window.studio.state.view.width === 256);
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), false, 'the restored value can be undone');
+
+    // Discarded, they are offered no more.
+    await page.reload();
+    await page.waitForSelector('#restore:not([hidden])');
+    await page.click('#restore-no');
+    dialogs.length = 0;
+    await page.reload();
+    await page.waitForFunction(() => window.studio?.state?.params?.length > 0);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await page.$eval('#restore', (e) => e.hidden), true);
+    assert.deepEqual(dialogs, [], 'nothing unsaved, nothing asked');
   });
 
   test('A and B play side by side in step, what differs marked; swap and drop', async () => {
@@ -482,11 +618,25 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
 
     fs.writeFileSync(file, original.replace(/^duration = .*$/m, 'duration = 600'));
     await page.waitForSelector('#disk-changed:not([hidden])');
+    // Keeping mine would write over these: the banner names them.
+    assert.match(await page.$eval('#disk-changed-text', (e) => e.textContent), /duration, size differ from the page's/);
     await page.click('#keep-mine');
     await page.waitForSelector('#disk-changed[hidden]');
     assert.equal(await paramText(page, 'size'), '4.50000', 'my values stay');
     assert.equal(await paramText(page, 'duration'), '1200');
     assert.equal(await page.$eval('#unsaved', (e) => e.hidden), false, 'and are unsaved changes over the file');
+
+    // Moved away, the file offers to be saved where it was, or elsewhere.
+    fs.renameSync(file, path.join(workspace, 'edited-moved.txt'));
+    await page.waitForSelector('#disk-changed:not([hidden])');
+    assert.match(await page.$eval('#disk-changed-text', (e) => e.textContent), /edited\.txt is no longer on disk/);
+    const shown = await page.$$eval('#disk-changed button', (b) => b.filter((x) => !x.hidden).map((x) => x.id));
+    assert.deepEqual(shown, ['save-here', 'save-elsewhere']);
+    await page.click('#save-here');
+    await page.waitForSelector('#disk-changed[hidden]');
+    await page.waitForFunction(() => document.getElementById('unsaved').hidden);
+    assert.match(fs.readFileSync(file, 'utf8'), /^size = 4\.50000$/m);
+    assert.equal(await page.$eval('#error', (e) => e.hidden), true);
   });
 
   test('errors show what was being done: a refused value, and a worker killed with a restart', async () => {
@@ -499,7 +649,12 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.match(await page.$eval(`${sizeRow} .problem`, (e) => e.textContent), /not a float/);
     assert.equal(await page.$eval('#restart', (b) => b.hidden), true, 'the worker is fine: no restart offered');
     assert.equal(await page.$eval('#undo', (b) => b.disabled), true, 'a refused value is no step to undo');
-    await page.click('#error-close');
+    const held = await paramText(page, 'size');
+    await page.waitForFunction((t) => document.querySelector('.param[data-name="size"] input.value').value === t, {}, held);
+    // The next good write clears the banner and the row's reason.
+    await typeInto(page, `${sizeRow} input.value`, '2');
+    await page.waitForSelector('#error[hidden]');
+    assert.equal(await page.$eval(`${sizeRow} .problem`, (e) => e.textContent), '');
 
     // A server of its own, so that its only workers are this page's.
     const own = await startServer(workspace, ['fireball.txt']);

@@ -13,10 +13,12 @@ export class StudioError extends Error {
 async function failure(doing, response) {
   let message = `${response.status} ${response.statusText}`;
   let workerDoing = '';
+  let exists = false;
   try {
     const text = await response.text();
     try {
       const body = JSON.parse(text);
+      exists = body.exists === true;
       message = body.error?.message ?? body.error ?? message;
       workerDoing = body.doing ?? body.error?.doing ?? '';
     } catch {
@@ -24,7 +26,9 @@ async function failure(doing, response) {
     }
   } catch { /* the status line is all there is */ }
   if (workerDoing && !message.includes(workerDoing)) message = `${message} (the worker was ${workerDoing})`;
-  return new StudioError(doing, message, response.status);
+  const error = new StudioError(doing, message, response.status);
+  error.exists = exists;  // a save as a file that is there already
+  return error;
 }
 
 async function request(doing, method, path, body) {
@@ -106,8 +110,10 @@ export class Session {
   unpin() { return json('dropping A', 'POST', `${this.base}/unpin`, {}); }
 
   open(path) { return json(`opening ${path}`, 'POST', `${this.base}/open`, { path }); }
-  save(path) {
-    return json(path ? `saving as ${path}` : 'saving', 'POST', `${this.base}/save`, path ? { path } : {});
+  // replace: a file of that name may be replaced (else a 409 with `exists`).
+  save(path, { replace = false } = {}) {
+    const body = path ? { path, ...(replace ? { replace } : {}) } : {};
+    return json(path ? `saving as ${path}` : 'saving', 'POST', `${this.base}/save`, body);
   }
   // take: 'disk' (the file's values) or 'mine' (keep the session's).
   reload(take) {

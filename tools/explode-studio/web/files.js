@@ -1,6 +1,8 @@
 // Files: opening an effect from the workspace, save and save-as, the notice
 // when the open file changed on disk, and the exports as download links.
 
+import { serverInfo } from './api.js';
+
 const $ = (id) => document.getElementById(id);
 
 // How often the page asks whether the files changed on disk.
@@ -17,6 +19,8 @@ export class Files {
       const path = prompt('Save as (a path in the workspace):', store.state?.effect || 'effect.txt');
       if (path && path.trim()) this.save(path.trim());
     });
+    $('save-here').addEventListener('click', () => this.save());
+    $('save-elsewhere').addEventListener('click', () => $('save-as').click());
     $('take-file').addEventListener('click', () => this.reload('disk'));
     $('keep-mine').addEventListener('click', () => this.reload('mine'));
     for (const a of document.querySelectorAll('[data-export]')) {
@@ -40,6 +44,16 @@ export class Files {
   // or a save is refused until the change is settled one way or the other.
   showDisk(state) {
     $('disk-changed').hidden = !state.diskChanged;
+    // A file gone from disk has no values to take: it can be written again.
+    const gone = !!state.effectGone;
+    const differs = state.diskDiffers || [];
+    $('disk-changed-text').textContent = gone
+      ? `${state.effect} is no longer on disk (deleted or moved).`
+      : `The file changed on disk${differs.length ? `: ${differs.join(', ')} differ${differs.length === 1 ? 's' : ''} from the page's` : ''}.`;
+    $('take-file').hidden = gone;
+    $('keep-mine').hidden = gone;
+    $('save-here').hidden = !gone;
+    $('save-elsewhere').hidden = !gone;
     for (const a of document.querySelectorAll('[data-export]')) {
       a.setAttribute('aria-disabled', String(!!state.diskChanged));
     }
@@ -64,8 +78,32 @@ export class Files {
     return this.load(() => this.studio.session.open(path));
   }
 
-  save(path) {
-    return this.apply(() => this.studio.session.save(path));
+  // Save, or save as `path`: a file there already is replaced only once the
+  // designer says so, and the Open list then holds the new name.
+  async save(path) {
+    try {
+      await this.queue.settled();
+      // The module's Save writes its records only: over a file with notes of
+      // its own, say so before they go (once a file, since after the save
+      // the file has none).
+      const state0 = this.store.state;
+      const over = !path || path === state0?.effect;
+      const notes = over ? state0?.linesNotKept || 0 : 0;
+      if (notes > 0 && !confirm(`${state0.effect} has ${notes} comment or blank line${notes === 1 ? '' : 's'} ` +
+        'that saving does not keep: the file will hold the module\'s records only. Save?')) return;
+      let state;
+      try {
+        state = await this.studio.session.save(path);
+      } catch (e) {
+        if (!e.exists) throw e;
+        if (!confirm(`${path} exists in the workspace. Replace it?`)) return;
+        state = await this.studio.session.save(path, { replace: true });
+      }
+      this.store.apply(state);
+      if (path) this.showWorkspace(await serverInfo());
+    } catch (e) {
+      this.showError(e);
+    }
   }
 
   reload(take) {
@@ -84,15 +122,19 @@ export class Files {
     }
   }
 
-  // The session's State, for a change on disk or a worker that died. An
-  // answer overtaken by a newer State (or by a request asked meanwhile) is
-  // older than what the store holds, and is left.
+  // The session's State, for a change on disk or a worker that died; the
+  // same State again changes nothing. An answer overtaken by a newer State
+  // (or by a request asked meanwhile) is older than what the store holds,
+  // and is left.
   async poll() {
     if (!this.store.state || !$('error').hidden || this.queue.busy()) return;
     const generation = this.store.generation;
+    const shown = JSON.stringify(this.store.state);
     try {
       const state = await this.studio.session.state();
-      if (this.store.generation === generation && !this.queue.busy()) this.store.apply(state);
+      if (this.store.generation === generation && !this.queue.busy() && JSON.stringify(state) !== shown) {
+        this.store.apply(state);
+      }
     } catch {
       // A lost server shows on the next edit or frame; polling stays quiet.
     }

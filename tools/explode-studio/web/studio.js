@@ -11,6 +11,7 @@ import { RequestQueue } from './requests.js';
 import { SessionStore, mergeView } from './store.js';
 import { UndoHistory } from './history.js';
 import { backgroundHex, backgroundText } from './formats.js';
+import { KeptEdits } from './keep.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -34,7 +35,7 @@ export const studio = {
 };
 
 const panel = new ParamPanel($('param-list'), $('filter'), onEdit);
-const player = new Player({ fetchFrames, show: showFrames, onAge: showAge });
+const player = new Player({ fetchFrames, show: showFrames, onAge: showAge, onPace: showPace });
 let orbit = null;
 let files = null;
 
@@ -47,11 +48,12 @@ queue.lane('view', {
   send: (key, change) => studio.session.setView(change),
   merge: mergeView,
   done: (key, change, state) => {
+    clearWriteError();
     store.apply(state);
     player.refresh({ restart: false });
   },
   failed: (key, change, e) => {
-    showError(e);
+    showError(e, { fromWrite: true });
     if (e.status === 501) disableMissing(e.reason);
     // The controls go back to the view the server holds.
     if (store.state?.view) showView(store.state.view);
@@ -63,11 +65,17 @@ queue.lane('view', {
 
 // An error, with a restart where the worker failed: it crashed or hung
 // (500, 504), or the session waits for a restart since it did (409).
-function showError(e, { workerFailed = false } = {}) {
+// fromWrite: a refused value, which the next good write clears.
+function showError(e, { workerFailed = false, fromWrite = false } = {}) {
   const text = e instanceof StudioError ? `Error ${e.doing}: ${e.reason}` : `Error: ${e.message || e}`;
   $('error-text').textContent = text;
-  $('restart').hidden = !(workerFailed || [409, 500, 504].includes(e.status));
+  // Restart is for a worker that crashed or hung, not for a refused save.
+  $('restart').hidden = !(workerFailed || [500, 504].includes(e.status) || (e.status === 409 && store.state?.state === 'error'));
   $('error').hidden = false;
+  $('error').dataset.fromWrite = String(fromWrite);
+}
+function clearWriteError() {
+  if ($('error').dataset.fromWrite === 'true') $('error').hidden = true;
 }
 $('error-close').addEventListener('click', () => { $('error').hidden = true; });
 $('restart').addEventListener('click', async () => {
@@ -176,6 +184,7 @@ function onEdit(name, text, final) {
 function onWritten(name, sent, state) {
   if (unanswered.get(name)?.after === sent) unanswered.delete(name);
   panel.setProblem(name, '');
+  clearWriteError();
   store.apply(state);
   replayOrRefresh();
 }
@@ -200,7 +209,10 @@ function onWriteFailed(name, sent, e) {
     markUnsaved();
   }
   panel.setProblem(name, e.reason || e.message);
-  showError(e);
+  // The row shows what the module holds again, the reason beside it.
+  const held = store.text(name);
+  if (held !== undefined && queue.latest('param', name) === undefined) panel.setValue(name, held);
+  showError(e, { fromWrite: true });
 }
 
 // Writes a step's value back (undo: `before`) or again (redo: `after`).
@@ -215,13 +227,39 @@ const undo = () => applyStep(history.undo(), 'before');
 const redo = () => applyStep(history.redo(), 'after');
 $('undo').addEventListener('click', undo);
 $('redo').addEventListener('click', redo);
+// Keys: Ctrl+Z undo, Ctrl+Shift+Z and Ctrl+Y redo, and the transport (space
+// play/pause, ← → a frame, Home and End the run's ends), none of them taken
+// from a control that has the focus and uses the key itself: a text field
+// keeps its own undo and arrows, a slider its arrows, a button its space.
 document.addEventListener('keydown', (e) => {
   const t = e.target;
   const typing = (t instanceof HTMLInputElement && !['range', 'checkbox', 'color', 'button'].includes(t.type)) ||
     t instanceof HTMLTextAreaElement || t instanceof HTMLSelectElement || t?.isContentEditable;
-  if (typing || !(e.ctrlKey || e.metaKey) || e.key.toLowerCase() !== 'z') return;
+  if (typing || e.altKey) return;
+  const key = e.key.toLowerCase();
+  if (e.ctrlKey || e.metaKey) {
+    if (key === 'z') {
+      e.preventDefault();
+      if (e.shiftKey) redo(); else undo();
+    } else if (key === 'y') {
+      e.preventDefault();
+      redo();
+    }
+    return;
+  }
+  const control = t instanceof HTMLInputElement || t instanceof HTMLButtonElement || t instanceof HTMLAnchorElement;
+  if (control || e.shiftKey) return;
+  const transport = {
+    ' ': () => player.play(!player.playing),
+    arrowleft: () => player.step(-1),
+    arrowright: () => player.step(1),
+    home: () => { player.play(false); player.seek(0); },
+    end: () => { player.play(false); player.seek(Number($('scrub').max)); },
+  }[key];
+  if (!transport) return;
   e.preventDefault();
-  if (e.shiftKey) redo(); else undo();
+  transport();
+  syncTransport();
 });
 
 // The view -------------------------------------------------------------------------
@@ -275,10 +313,7 @@ function disableMissing(reason) {
 }
 
 $('fps').addEventListener('change', () => sendView({ fps: Number($('fps').value) }));
-$('resolution').addEventListener('change', () => {
-  const [width, height] = $('resolution').value.split('x').map(Number);
-  sendView({ width, height });
-});
+$('resolution').addEventListener('change', () => sendView({ size: $('resolution').value }));
 $('background').addEventListener('input', () => sendView({ background: backgroundText($('background').value) }));
 $('background-image').addEventListener('change', () => sendView({ backgroundImage: $('background-image').value || null }));
 $('background-image-clear').addEventListener('click', () => {
@@ -320,6 +355,14 @@ function showFrames(frames) {
   setTimeout(updateCurves, 0);
   $('stat-entities').textContent = frames.map((f) => f.entities).join(' / ');
   $('stat-cost').textContent = frames.map((f) => (Number.isFinite(f.costUs) ? (f.costUs / 1000).toFixed(2) : '–')).join(' / ');
+}
+
+// Playback that cannot keep up skips frames to stay in real time, and says so.
+function showPace(pace) {
+  $('stat-pace').hidden = !pace || pace.shown >= pace.due;
+  if (!pace) return;
+  $('stat-shown').textContent = String(pace.shown);
+  $('stat-due').textContent = String(pace.due);
 }
 
 function showAge(age, frames) {
@@ -396,17 +439,76 @@ async function start() {
     $('fps').max = info.limits.maxFps;
     $('events').max = info.limits.maxEvents;
     const effect = new URLSearchParams(location.search).get('effect') ?? info.effect ?? null;
-    const { session, state } = await Session.create(effect);
+    const { session, state, refused } = await openFirst(effect);
     studio.session = session;
     files = new Files({ studio, store, queue, history, showError, player });
     files.showWorkspace(info);
+    offerKept(state);
     store.apply(state);
     player.refresh({ restart: true });
     syncTransport();
     // A closed tab frees its workers at once rather than after the idle time.
     addEventListener('pagehide', () => fetch(session.base, { method: 'DELETE', keepalive: true }).catch(() => {}));
+    if (refused) showError(refused);
   } catch (e) {
     showError(e);
+  }
+}
+
+// Unsaved edits of an earlier page on this file are offered once; until
+// the designer answers (or edits), what was kept stays kept.
+const kept = new KeptEdits(browserStorage(), location.host);
+let keptOffer = null;
+store.subscribe((state) => { if (!keptOffer || state.dirty) kept.follow(state); });
+function offerKept(state) {
+  keptOffer = kept.offer(state);
+  if (!keptOffer) return;
+  const n = Object.keys(keptOffer.values).length;
+  $('restore-text').textContent =
+    `${n} unsaved value${n === 1 ? '' : 's'} of ${state.effect || 'the defaults'} from an earlier visit (${Object.keys(keptOffer.values).join(', ')}), with its view.`;
+  $('restore').hidden = false;
+}
+$('restore-yes').addEventListener('click', () => {
+  const offer = keptOffer;
+  keptOffer = null;
+  $('restore').hidden = true;
+  if (!offer) return;
+  for (const [name, text] of Object.entries(offer.values)) {
+    panel.setValue(name, text);
+    onEdit(name, text, true);
+  }
+  if (Object.keys(offer.view).length) sendView(offer.view);
+});
+$('restore-no').addEventListener('click', () => {
+  keptOffer = null;
+  $('restore').hidden = true;
+  kept.forget(store.state?.effect);
+});
+function browserStorage() {
+  try {
+    return window.localStorage;
+  } catch {
+    return { getItem: () => null, setItem() {}, removeItem() {} };
+  }
+}
+
+// Closing or reloading with unsaved edits asks first.
+addEventListener('beforeunload', (e) => {
+  if (!studio.unsaved) return;
+  e.preventDefault();
+  e.returnValue = '';
+});
+
+// The effect asked for, or, where it cannot be opened (gone, moved, not an
+// effect), a session on the class's defaults with the reason shown, so that
+// the page still works and Open can find the right file.
+async function openFirst(effect) {
+  try {
+    return await Session.create(effect);
+  } catch (e) {
+    if (!effect || !(e instanceof StudioError) || e.status >= 500 || e.status === 0) throw e;
+    const opened = await Session.create(null);
+    return { ...opened, refused: new StudioError(`opening ${effect}`, `${e.reason}; the class's defaults are shown instead`, e.status) };
   }
 }
 

@@ -1,5 +1,5 @@
-// The live view: draws the server's RGBA frames, plays the effect on the
-// host's clock (ages are whole frames of 1000/fps ms), and turns drags and
+// The live view: draws the server's RGBA frames, plays the effect in real
+// time on the host's frames (ages are whole frames of 1000/fps ms), and turns drags and
 // the wheel into an orbit of the camera around its target.
 
 export function drawFrame(canvas, frame) {
@@ -14,11 +14,18 @@ const LOOP_GAP_MS = 600;
 
 // Plays one or two sessions in step. fetchFrames(age) resolves to the
 // frames of every shown session at that age; show(frames) draws them.
+// Playback runs on the wall clock: the effect's time advances by speed ×
+// the real time passed, also while a frame is on its way, and the frames
+// that would come late are skipped. pace() tells how many of the frames
+// due in the last second were shown. `clock` stands in for the browser's
+// (now() and the animation frame) in the page's unit tests.
 export class Player {
-  constructor({ fetchFrames, show, onAge }) {
+  constructor({ fetchFrames, show, onAge, onPace = () => {}, clock = browserClock }) {
     this.fetchFrames = fetchFrames;
     this.show = show;
     this.onAge = onAge;
+    this.onPace = onPace;
+    this.clockSource = clock;
     this.frameMs = 33;
     this.age = 0;
     this.playing = true;
@@ -30,10 +37,12 @@ export class Player {
     this.wanted = 0;        // the age to show next
     this.stale = false;     // the shown picture is not that of `wanted`
     this.started = false;   // nothing is asked for before the first refresh
-    this.clock = 0;         // real ms of play since the last shown frame
+    this.clock = 0;         // effect ms played and not yet shown
     this.gapUntil = 0;
-    this.last = performance.now();
-    requestAnimationFrame((t) => this.tick(t));
+    this.counted = { due: 0, shown: 0, since: clock.now() };
+    this.lastPace = null;
+    this.last = clock.now();
+    clock.frame((t) => this.tick(t));
   }
 
   // The host's frame length, 1000 / fps whole milliseconds.
@@ -73,30 +82,46 @@ export class Player {
     this.seek(this.age + frames * this.frameMs);
   }
 
+  // { shown, due } over the last whole second of play, or null before one.
+  pace() { return this.lastPace; }
+
   tick(now) {
     const dt = Math.min(250, now - this.last);
     this.last = now;
-    requestAnimationFrame((t) => this.tick(t));
+    this.clockSource.frame((t) => this.tick(t));
     if (!this.started) return;
-    if (this.playing && !this.stale && !this.inFlight) {
-      if (this.gapUntil) {
-        if (now >= this.gapUntil) this.seek(0);
-      } else {
-        this.clock += dt * this.speed;
-        if (this.clock >= this.frameMs) {
-          // Late frames are skipped rather than played slow: the clock
-          // stays the host's.
-          const frames = Math.floor(this.clock / this.frameMs);
-          this.clock -= frames * this.frameMs;
-          this.seek(this.age + frames * this.frameMs);
-        }
-      }
+    const advancing = this.playing && !this.gapUntil;
+    if (advancing) {
+      // A new frame falls due at most once an animation frame: more cannot be shown.
+      const frame = Math.floor(this.clock / this.frameMs);
+      this.clock += dt * this.speed;
+      if (Math.floor(this.clock / this.frameMs) !== frame) this.counted.due += 1;
     }
+    if (this.playing && this.gapUntil && now >= this.gapUntil) this.seek(0);
+    if (advancing && !this.stale && !this.inFlight && this.clock >= this.frameMs) {
+      const frames = Math.floor(this.clock / this.frameMs);
+      this.clock -= frames * this.frameMs;
+      this.seek(this.age + frames * this.frameMs);
+    }
+    this.countPace(now, advancing);
     if (this.stale && !this.inFlight) this.fetch();
+  }
+
+  countPace(now, advancing) {
+    if (!advancing) {
+      this.counted = { due: 0, shown: 0, since: now };
+      if (this.lastPace) this.onPace((this.lastPace = null));
+      return;
+    }
+    if (now - this.counted.since < 1000) return;
+    this.lastPace = { shown: this.counted.shown, due: this.counted.due };
+    this.counted = { due: 0, shown: 0, since: now };
+    this.onPace(this.lastPace);
   }
 
   async fetch() {
     const age = this.wanted;
+    const playing = this.playing;
     this.inFlight = true;
     this.stale = false;
     let frames = null;
@@ -111,16 +136,26 @@ export class Player {
     if (!frames) return;
     this.age = age;
     this.show(frames);
+    if (playing) this.counted.shown += 1;
     // Done when the next frame would lie past the run's end on every side.
     const done = frames.length > 0 && frames.every((f) => Number.isFinite(f.runEndMs) && age + this.frameMs > f.runEndMs);
     if (done && (this.endAge === null || age < this.endAge)) this.endAge = age;
     if (done && this.playing && !this.stale) {
-      if (this.loop) this.gapUntil = performance.now() + LOOP_GAP_MS;
-      else this.playing = false;  // hold the last frame
+      if (this.loop) {
+        this.gapUntil = this.clockSource.now() + LOOP_GAP_MS;
+        this.clock = 0;
+      } else {
+        this.playing = false;  // hold the last frame
+      }
     }
     this.onAge(age, frames);
   }
 }
+
+const browserClock = {
+  now: () => performance.now(),
+  frame: (f) => requestAnimationFrame(f),
+};
 
 // Camera orbit around the target: yaw and pitch in degrees, distance in
 // world units, from the preview's default camera unless moved.

@@ -52,8 +52,8 @@ const uint64_t DEFAULT_MAX_MEMORY = (uint64_t)2 << 30;
 
 // A studio session redraws its run at every change, and a server holds
 // several at once, so each is held to less than a command-line run: a
-// smaller frame and fewer events. Its run may be longer, up to a minute,
-// since a designer scrubs through it rather than waiting for all of it.
+// smaller frame, fewer events and a minute at most, where the command
+// line's length is bounded by its memory budget alone.
 const int STUDIO_MIN_SIDE = 16;  // smaller than this, a view shows nothing to tune
 const int STUDIO_MAX_SIDE = 2048;
 const int STUDIO_MAX_EVENTS = 200;
