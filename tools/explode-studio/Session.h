@@ -31,6 +31,7 @@ struct SessionContext {
     const Workspace* workspace = nullptr;
     Offers offers;
     int deadlineMs = 0;  // a worker's longest answer: StudioOptions::deadlineMs
+    size_t workerMemoryBytes = 0;  // each worker's limit; 0: none
 };
 
 // An answer to a request: JSON, or bytes of a content type.
@@ -133,7 +134,7 @@ private:
     // settings that a fresh class takes to the same values.
     std::vector<std::pair<std::string, std::string>> FullOverrides(const Side& side) const;
     std::string TextOf(const Side& side, const std::string& name) const;
-    std::string EffectAbsolute() const;
+    std::string EffectPath() const;
     std::string ModelAbsolute() const;
     // The effect file at `path` read and parsed; a failure is the reply.
     bool ReadEffect(const std::string& path, hostkit::EffectFile* effect, FileStamp* stamp,
