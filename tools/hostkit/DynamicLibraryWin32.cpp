@@ -24,11 +24,6 @@ std::string SystemMessage(DWORD code) {
     return message.empty() ? "error " + std::to_string(code) : Narrow(message);
 }
 
-bool IsFile(const std::string& path) {
-    DWORD attributes = GetFileAttributesW(Widen(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 }  // namespace
 
 void* OpenLibrary(const std::string& path, std::string* error) {
@@ -85,17 +80,6 @@ std::string ExecutableFolder() {
     std::string path = ExecutablePath();
     size_t slash = path.find_last_of("\\/");
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string ModuleBesideProgram(const std::string& fileName) {
-    std::string folder = ExecutableFolder();
-    if (!folder.empty()) {
-        std::string beside = folder + "\\" + fileName;
-        if (IsFile(beside)) {
-            return beside;
-        }
-    }
-    return fileName;
 }
 
 }  // namespace hostkit

@@ -2,13 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tools/hostkit/Files.h"
+#include "tools/hostkit/FilesPosix.h"
 
 namespace hostkit {
 
-namespace {
-
-FileStatus StatusFrom(const struct stat& info) {
+FileStatus StatusFromStat(const struct stat& info) {
     FileStatus status;
     status.exists = true;
     status.folder = S_ISDIR(info.st_mode);
@@ -20,16 +18,14 @@ FileStatus StatusFrom(const struct stat& info) {
     return status;
 }
 
-}  // namespace
-
 FileStatus StatusOf(const std::string& path) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 ? StatusFrom(info) : FileStatus();
+    return stat(path.c_str(), &info) == 0 ? StatusFromStat(info) : FileStatus();
 }
 
 FileStatus StatusOfOpen(int descriptor) {
     struct stat info;
-    return fstat(descriptor, &info) == 0 ? StatusFrom(info) : FileStatus();
+    return fstat(descriptor, &info) == 0 ? StatusFromStat(info) : FileStatus();
 }
 
 int OpenForReading(const std::string& path) {

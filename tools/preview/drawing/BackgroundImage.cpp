@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "tools/hostkit/FileReader.h"
 #include "tools/hostkit/Files.h"
 #include "tools/preview/running/PreviewSettings.h"
 
@@ -43,6 +44,13 @@ Image DecodePngPicture(const std::string& bytes, const std::string& name) {
 }
 
 Image ReadPngPicture(const std::string& path) {
+    if (hostkit::InstalledFileReader()) {
+        std::string bytes, why;
+        if (!hostkit::InstalledFileReader()(path, MAX_BACKGROUND_FILE_BYTES, &bytes, &why)) {
+            throw InputError(path + ": cannot read the background image (" + why + ")");
+        }
+        return DecodePngPicture(bytes, path);
+    }
     FILE* in = hostkit::OpenFile(path, "rb");
     if (in == nullptr) {
         throw InputError(path + ": cannot read the background image");
