@@ -767,7 +767,7 @@ Reply Session::Reload(const json& body) {
     return State();
 }
 
-Reply Session::Export(const std::string& kind) {
+Reply Session::Export(const std::string& kind, const ExportOptions& options) {
     static const char* const TYPES[][3] = {{"sheet", "image/png", ".png"},
                                            {"gif", "image/gif", ".gif"},
                                            {"trace", "text/csv", ".csv"},
@@ -791,7 +791,9 @@ Reply Session::Export(const std::string& kind) {
                     {"name", name},
                     {"effectPath", EffectPath()},
                     {"overrides", OverridesJson(FullOverrides(edited_))},
-                    {"view", ViewToJson(view_)}};
+                    {"view", ViewToJson(view_)},
+                    {"flipbookCell", options.flipbookCell},
+                    {"flipbookFrames", options.flipbookFrames}};
     json answer;
     Reply reply;
     if (!Call(&edited_, request, "exporting the " + kind, &answer, &reply.bytes, &reply)) {

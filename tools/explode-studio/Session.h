@@ -45,6 +45,13 @@ struct Reply {
 
 Reply ErrorReply(int status, const std::string& message);
 
+// A flipbook's cell side and frame count, the preview's options of the same
+// names (0: its defaults); the other exports take none.
+struct ExportOptions {
+    int flipbookCell = 0;
+    int flipbookFrames = 0;
+};
+
 class Session {
 public:
     Session(std::string id, const SessionContext& context);
@@ -71,7 +78,7 @@ public:
     Reply Open(const nlohmann::json& body);
     Reply Save(const nlohmann::json& body);
     Reply Reload(const nlohmann::json& body);
-    Reply Export(const std::string& kind);
+    Reply Export(const std::string& kind, const ExportOptions& options = ExportOptions());
 
     std::mutex mutex;
     std::chrono::steady_clock::time_point lastUsed;

@@ -17,6 +17,7 @@
 #include "host/reference/RefRender.h"
 #include "tools/explode-studio/HttpFraming.h"
 #include "kivVersion.h"
+#include "tools/hostkit/NumberText.h"
 #include "tools/preview/formats/OptionValues.h"
 
 namespace studio {
@@ -153,6 +154,12 @@ bool ReadWebFile(const std::string& folder, const std::string& name, std::string
     }
     close(fd);
     return got == 0;
+}
+
+// A count in a query: decimal digits alone (no sign), within an int.
+bool ParseCount(const std::string& text, int* count) {
+    return !text.empty() && text[0] != '-' &&
+           hostkit::ReadNumber(text, count) == hostkit::NumberRead::OK;
 }
 
 // One time, read as every list of times is.
@@ -529,7 +536,20 @@ void StudioServer::AddRoutes() {
                  return session.Frame(age, side[0], format == "png");
              }));
     http.Get(id + R"(/export/([^/]+))", route([](Session& session, const httplib::Request& req) {
-                 return session.Export(req.matches[2]);
+                 ExportOptions options;
+                 const struct {
+                     const char* name;
+                     int* value;
+                 } numbers[] = {{"cell", &options.flipbookCell},
+                                {"frames", &options.flipbookFrames}};
+                 for (const auto& number : numbers) {
+                     if (req.has_param(number.name) &&
+                         !ParseCount(req.get_param_value(number.name), number.value)) {
+                         return ErrorReply(400, std::string(number.name) +
+                                                    ": expected a whole number, 0 or more");
+                     }
+                 }
+                 return session.Export(req.matches[2], options);
              }));
 }
 

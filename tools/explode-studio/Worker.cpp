@@ -193,7 +193,7 @@ public:
     // afterwards, with the settings the export ran.
     // `name` is the file's name, which a flipbook's description names.
     json Export(const std::string& kind, const std::string& name, const Config& config,
-                std::string* body) {
+                int flipbookCell, int flipbookFrames, std::string* body) {
         session_.reset();
         configured_ = false;
         json answer = {{"ok", true}};
@@ -211,11 +211,14 @@ public:
             } else {
                 // The description goes with its picture, whose name it holds.
                 options.flipbookPath = name;
+                options.flipbookCell = flipbookCell > 0 ? flipbookCell : options.flipbookCell;
+                options.flipbookFrames = flipbookFrames;
                 if (kind == "flipbook.json") {
                     options.flipbookPath = name.substr(0, name.size() - 5) + ".png";
                     wanted = preview::FlipbookJsonPath(options.flipbookPath);
                 }
             }
+            preview::CheckOutputOptions(options);
             preview::OutputFiles files = preview::EncodeOutputs(
                 run, options, preview::RunForOutputs(settings, run, options));
             const std::vector<std::string> paths = files.Paths();
@@ -341,7 +344,9 @@ json Answer(Scene& scene, const json& request, std::string* body) {
     }
     if (op == "export") {
         return scene.Export(request.at("kind").get<std::string>(),
-                            request.at("name").get<std::string>(), ConfigOf(request), body);
+                            request.at("name").get<std::string>(), ConfigOf(request),
+                            request.value("flipbookCell", 0), request.value("flipbookFrames", 0),
+                            body);
     }
     if (op == "state") {
         return scene.State();
