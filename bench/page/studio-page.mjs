@@ -26,6 +26,7 @@ const CHANGE_P95_TARGET_MS = 50;         // 100 events, 1280×720
 // end, so no loop (and its pause) falls into it.
 const EFFECT = 'bench-fireball.txt';
 const LONG_LIFE_MS = 60000;
+const CHANGE_AGE_MS = 600;               // the age shown while values are typed
 const sizeField = '.param[data-name="size"] input.value';
 
 const median = (xs) => quantile(xs, 0.5);
@@ -73,6 +74,7 @@ function measurePlayback(page, windowMs) {
 async function measureChange(page, text) {
   await waitForIdle(page);
   await page.evaluate(() => {
+    performance.clearResourceTimings();
     const canvas = document.getElementById('view-b');
     const context = canvas.getContext('2d');
     const grab = () => context.getImageData(0, 0, canvas.width, canvas.height).data;
@@ -101,7 +103,13 @@ async function measureChange(page, text) {
   await page.click(sizeField, { clickCount: 3 });
   await page.keyboard.type(text);
   await page.keyboard.press('Enter');
-  return page.evaluate(() => window.benchChange);
+  return page.evaluate(async () => {
+    const ms = await window.benchChange;
+    // Where the wait went: the write of the value, and the frame asked for after it.
+    const took = (route) => performance.getEntriesByType('resource').filter((e) => e.name.includes(route))
+      .reduce((sum, e) => sum + e.duration, 0);
+    return { ms, paramMs: took('/param'), frameMs: took('/frame?') };
+  });
 }
 
 const rows = [];
@@ -134,12 +142,16 @@ async function playbackRow(page, events) {
 
 async function changeRow(page, size, events) {
   await setView(page, size, events);
-  const times = [];
-  for (let i = 0; i < CHANGES; i++) times.push(await measureChange(page, i % 2 ? '2.2' : '2.6'));
+  const samples = [];
+  for (let i = 0; i < CHANGES; i++) samples.push(await measureChange(page, i % 2 ? '2.2' : '2.6'));
+  const times = samples.map((s) => s.ms);
   const row = {
     name: `Page/change_to_pixels/${size}/${events}_events`,
     ms: median(times),
-    counters: { median_ms: median(times), p95_ms: quantile(times, 0.95), slowest_ms: Math.max(...times), samples: times.length },
+    counters: {
+      median_ms: median(times), p95_ms: quantile(times, 0.95), slowest_ms: Math.max(...times), samples: times.length,
+      param_request_ms: median(samples.map((s) => s.paramMs)), frame_request_ms: median(samples.map((s) => s.frameMs)),
+    },
   };
   rows.push(row);
   return row;
@@ -199,10 +211,14 @@ try {
   await page.setViewport({ width: 1920, height: 1080 });
   say('\nThe page in headless Chromium (software drawing), the fireball, events scattered:');
   for (const events of [1, 20, 100]) print(await playbackRow(page, events));
-  // Paused, and an edit keeps the age shown, so the only change on screen is the edit's.
+  // Paused at an age early in the effect's life, as one tunes it, and an
+  // edit keeps that age shown, so the only change on screen is the edit's.
   await page.click('#replay');
-  await page.evaluate(() => document.getElementById('play').click());
-  await page.waitForFunction(() => document.getElementById('play').getAttribute('aria-pressed') === 'false');
+  await page.click('#age', { clickCount: 3 });
+  await page.keyboard.type(String(CHANGE_AGE_MS));
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((age) => Number(document.getElementById('stat-age').textContent) <= age &&
+    document.getElementById('play').getAttribute('aria-pressed') === 'false', {}, CHANGE_AGE_MS);
   for (const size of ['512x512', '1280x720']) for (const events of [1, 100]) print(await changeRow(page, size, events));
   targets();
   if (page.problems.length) say(`the page reported:\n${page.problems.join('\n')}`);
