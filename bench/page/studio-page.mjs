@@ -157,6 +157,42 @@ async function changeRow(page, size, events) {
   return row;
 }
 
+// One frame as the player asks for it, fetched and read into the page again
+// and again at successive ages: what the transport itself costs beside the
+// server's drawing (X-Frame-Cost-Us) and the page's putImageData.
+async function transportRow(page, size, events) {
+  await setView(page, size, events);
+  const samples = await page.evaluate(async (count, startAge) => {
+    const base = window.studio.session.base;
+    const canvas = document.createElement('canvas');
+    const out = [];
+    for (let i = 0; i < count; i++) {
+      const t0 = performance.now();
+      const response = await fetch(`${base}/frame?age=${startAge + 16 * i}`);
+      const pixels = new Uint8ClampedArray(await response.arrayBuffer());
+      const t1 = performance.now();
+      const width = Number(response.headers.get('X-Width')), height = Number(response.headers.get('X-Height'));
+      canvas.width = width;
+      canvas.height = height;
+      canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
+      out.push({ requestMs: t1 - t0, drawMs: Number(response.headers.get('X-Frame-Cost-Us')) / 1000,
+        putMs: performance.now() - t1, bytes: pixels.length });
+    }
+    return out;
+  }, CHANGES, CHANGE_AGE_MS);
+  const requestMs = median(samples.map((s) => s.requestMs));
+  const row = {
+    name: `Page/frame_request/${size}/${events}_events`,
+    ms: requestMs,
+    counters: {
+      bytes: samples[0].bytes, server_draw_ms: median(samples.map((s) => s.drawMs)),
+      put_image_ms: median(samples.map((s) => s.putMs)), mb_per_s: samples[0].bytes / 1e3 / requestMs,
+    },
+  };
+  rows.push(row);
+  return row;
+}
+
 function print(row) {
   const counters = Object.entries(row.counters).map(([k, v]) => `${k}=${Number(v.toFixed(3))}`).join(' ');
   say(`${row.name.padEnd(44)} ${row.ms.toFixed(1).padStart(9)} ms  ${counters}`);
@@ -220,6 +256,7 @@ try {
   await page.waitForFunction((age) => Number(document.getElementById('stat-age').textContent) <= age &&
     document.getElementById('play').getAttribute('aria-pressed') === 'false', {}, CHANGE_AGE_MS);
   for (const size of ['512x512', '1280x720']) for (const events of [1, 100]) print(await changeRow(page, size, events));
+  for (const size of ['512x512', '1280x720']) for (const events of [1, 100]) print(await transportRow(page, size, events));
   targets();
   if (page.problems.length) say(`the page reported:\n${page.problems.join('\n')}`);
 } catch (e) {
