@@ -220,10 +220,17 @@ function targets(pace, change) {
   }
 }
 
+// Google Benchmark writes a counter that is not a number bare (NaN, inf),
+// which JSON does not allow; such values pass through as they were.
+const BARE = /(:\s*)(-?(?:NaN|nan|inf|Infinity))(?=\s*[,}\n])/g;
+const MARK = '=bare-number=';
+const readJson = (text) => JSON.parse(text.replace(BARE, (_, colon, word) => `${colon}"${MARK}${word}"`));
+const writeJson = (doc) => JSON.stringify(doc, null, 2).replace(new RegExp(`"${MARK}([^"]*)"`, 'g'), '$1') + '\n';
+
 // Rows in the form Google Benchmark writes them, so one file holds the run.
 function addToJson(file) {
   let doc = { context: { date: new Date().toISOString(), host_name: os.hostname() }, benchmarks: [] };
-  if (fs.existsSync(file)) doc = JSON.parse(fs.readFileSync(file, 'utf8'));
+  if (fs.existsSync(file)) doc = readJson(fs.readFileSync(file, 'utf8'));
   doc.benchmarks = doc.benchmarks.filter((b) => !b.name.startsWith('Page/'));
   for (const row of rows) {
     doc.benchmarks.push({
@@ -232,7 +239,7 @@ function addToJson(file) {
     });
   }
   fs.mkdirSync(path.dirname(path.resolve(file)), { recursive: true });
-  fs.writeFileSync(file, JSON.stringify(doc, null, 2) + '\n');
+  fs.writeFileSync(file, writeJson(doc));
 }
 
 const workspace = makeWorkspace();
