@@ -89,7 +89,7 @@ async function measureChange(page, text) {
       let typedAt = null;
       const onKey = (e) => { if (e.key === 'Enter') typedAt = performance.now(); };
       document.addEventListener('keydown', onKey, true);
-      const poll = (t) => {
+      const poll = () => {
         if (typedAt !== null && differs(grab())) {
           document.removeEventListener('keydown', onKey, true);
           resolve(performance.now() - typedAt);
@@ -168,6 +168,7 @@ async function transportRow(page, size, events) {
     const out = [];
     for (let i = 0; i < count; i++) {
       const t0 = performance.now();
+      // Successive frames at 60 fps, as playback asks for them.
       const response = await fetch(`${base}/frame?age=${startAge + 16 * i}`);
       const pixels = new Uint8ClampedArray(await response.arrayBuffer());
       const t1 = performance.now();
@@ -200,7 +201,7 @@ function print(row) {
 
 const verdict = (met) => (met ? 'met' : 'MISSED');
 
-function targets(pace, change) {
+function targets() {
   say('\nTargets for the page (headless Chromium):');
   for (const row of rows.filter((r) => r.name.startsWith('Page/playback/'))) {
     const events = row.name.split('/').pop().replace('_events', '');
