@@ -247,6 +247,7 @@ TEST_F(StudioTest, ComparePinsSideAAndListsWhatDiffers) {
 
     Answer changed = Post(path + "/param", {{"name", "size"}, {"value", "6"}});
     EXPECT_EQ(changed.body["differs"], json({"size"}));
+    EXPECT_EQ(changed.body["pinnedValues"], json({{"size", "4.00000"}}));
     Answer a = Get(path + "/frame?age=500&side=A");
     Answer b = Get(path + "/frame?age=500&side=B");
     EXPECT_TRUE(a.bytes == original.bytes);
@@ -258,6 +259,7 @@ TEST_F(StudioTest, ComparePinsSideAAndListsWhatDiffers) {
     Answer swapped = Post(path + "/swap");
     EXPECT_EQ(Param(swapped.body, "size")["text"], "4.00000");
     EXPECT_EQ(swapped.body["differs"], json({"size"}));
+    EXPECT_EQ(swapped.body["pinnedValues"], json({{"size", "6.00000"}}));
     Answer unpinned = Post(path + "/unpin");
     EXPECT_FALSE(unpinned.body["pinned"].get<bool>());
     EXPECT_EQ(Post(path + "/unpin").status, 409);

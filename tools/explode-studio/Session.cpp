@@ -394,12 +394,14 @@ Reply Session::State() {
         dirty = dirty || saved == saved_.end() || saved->second != param.text;
     }
     json differs = json::array();
+    json pinnedValues = json::object();
     if (comparing_) {
         for (const Param& param : edited_.params) {
             auto other = std::find_if(pinned_.params.begin(), pinned_.params.end(),
                                       [&](const Param& p) { return SameName(p.name, param.name); });
             if (other == pinned_.params.end() || other->text != param.text) {
                 differs.push_back(param.name);
+                pinnedValues[param.name] = other == pinned_.params.end() ? json() : json(other->text);
             }
         }
     }
@@ -429,7 +431,8 @@ Reply Session::State() {
         {"filesChanged", ChangedFiles()},
         {"fileErrors", fileErrors},
         {"pinned", comparing_},
-        {"differs", differs}};
+        {"differs", differs},
+        {"pinnedValues", pinnedValues}};
     return reply;
 }
 

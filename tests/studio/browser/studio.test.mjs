@@ -591,6 +591,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
 
     await typeInto(page, `${sizeRow} input.value`, '1');
     await page.waitForSelector(`${sizeRow}.differs`);
+    assert.match(await page.$eval(`${sizeRow} .was`, (e) => e.textContent), /^A: \d+\.\d{5}$/, 'A\'s value beside B\'s');
     const b = await waitForPicture(page, '#view-b', pinned);
     assert.ok((await canvasPixels(page, '#view-a')).pixels.equals(pinned.pixels), 'A keeps its picture');
     assert.equal(await page.$$eval('.param.differs', (rows) => rows.length), 1);

@@ -195,13 +195,15 @@ export class ParamPanel {
     for (const i of row.inputs) i.classList.toggle('bad', !!message);
   }
 
-  // Compare: the rows whose value differs between A and B.
-  markDifferences(names) {
+  // Compare: the rows whose value differs between A and B, each with A's
+  // value beside it (aValues: name → A's text, null where A has no such row).
+  markDifferences(names, aValues = {}) {
     const differ = new Set(names.map((n) => n.toLowerCase()));
     for (const [name, row] of this.rows) {
       const on = differ.has(name.toLowerCase());
       row.node.classList.toggle('differs', on);
-      row.was.textContent = on ? 'differs from A' : '';
+      const a = aValues[name];
+      row.was.textContent = !on ? '' : typeof a === 'string' ? `A: ${a === '' ? '(empty)' : a}` : 'not in A';
     }
   }
 

@@ -407,7 +407,7 @@ function showCompare(state) {
   $('swap').disabled = !on;
   $('drop').disabled = !on;
   $('pin').textContent = on ? 'Pin again as A' : 'Pin as A';
-  panel.markDifferences(on ? state.differs || [] : []);
+  panel.markDifferences(on ? state.differs || [] : [], state.pinnedValues || {});
   if (on !== wasOn) player.refresh({ restart: false });
 }
 
