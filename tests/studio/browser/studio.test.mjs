@@ -387,6 +387,25 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     const limits = await page.evaluate(async () => (await (await fetch('/api/info')).json()).limits);
     assert.equal(await page.$eval('#events', (i) => Number(i.max)), limits.maxEvents);
     assert.equal(await page.$eval('#fps', (i) => Number(i.max)), limits.maxFps);
+
+    // The count follows a schedule typed alone, and cuts it when changed alone.
+    await typeInto(page, '#schedule', '0,50,100,150');
+    await page.waitForFunction(() => window.studio.state.view.events.count === 4 && window.studio.idle());
+    assert.equal(await page.$eval('#events', (i) => i.value), '4');
+    await typeInto(page, '#events', '2');
+    await page.waitForFunction(() => window.studio.state.view.events.schedule.join() === '0,50' && window.studio.idle());
+    assert.equal(await page.$eval('#schedule', (i) => i.value), '0,50');
+    assert.equal(await page.$eval('#error', (e) => e.hidden), true);
+
+    // Spacing and the scatter box, the box typed as explode-preview --box takes it.
+    const spaced = await waitForIdle(page);
+    await typeInto(page, '#spacing', '30');
+    await page.waitForFunction(() => window.studio.state.view.events.spacing === 30 && window.studio.idle());
+    assert.ok(!(await canvasPixels(page, '#view-b')).pixels.equals(spaced.pixels), 'closer events');
+    await page.select('#layout', 'scatter');
+    await typeInto(page, '#box', '10,20,30');
+    await page.waitForFunction(() => window.studio.state.view.events.box.join() === '10,20,30' && window.studio.idle());
+    assert.equal(await page.$eval('#error', (e) => e.hidden), true);
   });
 
   test('a background image of the workspace is chosen, shown behind the effect and cleared', async () => {
