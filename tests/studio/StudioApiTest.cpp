@@ -65,6 +65,8 @@ TEST_F(StudioTest, ASessionShowsTheModulesParametersAndEndsWhenDeleted) {
     EXPECT_EQ(Param(state, "duration")["kind"], "integer");
     EXPECT_EQ(Param(state, "size")["type"], 3);
     EXPECT_EQ(Param(state, "size")["kind"], "float");
+    // A sprite's size range; a model's is another, since size scales it otherwise.
+    EXPECT_EQ(Param(state, "size")["range"]["max"], 10);
     EXPECT_EQ(Param(state, "fade_alpha")["kind"], "flag");
     EXPECT_EQ(Param(state, "color")["kind"], "color");
     EXPECT_EQ(Param(state, "shader")["kind"], "text");
@@ -74,6 +76,10 @@ TEST_F(StudioTest, ASessionShowsTheModulesParametersAndEndsWhenDeleted) {
     }
     const std::string path = SessionPath(state["id"]);
     EXPECT_EQ(Get(path).body["id"], state["id"]);
+    Answer model = Post(path + "/param", {{"name", "model"}, {"value", "shockwave"}});
+    ASSERT_EQ(model.status, 200) << model.bytes;
+    EXPECT_GE(Param(model.body, "size")["range"]["max"].get<double>(), 140);
+    EXPECT_NE(Param(model.body, "size")["description"], Param(state, "size")["description"]);
     EXPECT_EQ(Request("DELETE", path).status, 204);
     EXPECT_EQ(Get(path).status, 404);
 

@@ -380,11 +380,12 @@ void Session::TakeFileChanges() {
 Reply Session::State() {
     NoticeEffectChange();
     json params = json::array();
+    const bool drawsModel = !TextOf(edited_, "model").empty();
     for (size_t i = 0; i < edited_.params.size(); ++i) {
         const Param& param = edited_.params[i];
         params.push_back(DescribeParam(param.name, param.type, param.text,
                                        i < defaults_.size() ? defaults_[i] : param.text,
-                                       context_.offers));
+                                       context_.offers, drawsModel));
     }
     bool dirty = false;
     for (const Param& param : edited_.params) {

@@ -196,12 +196,26 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
         assert.equal(await page.$eval('#error', (e) => e.hidden), true, `${where}: no error`);
       }
     }
+    // A model's size has a model's range: a nudge moves it by its own step.
+    await typeInto(page, `${row('model')} input.text`, 'shockwave');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'model').text === 'shockwave');
+    await typeInto(page, `${row('size')} input.value`, '120');
+    await page.waitForFunction(() => window.studio.idle());
+    assert.ok(await page.$eval(slider('size'), (s) => Number(s.max) >= 140), 'the slider holds the example models');
+    await key('size', 'ArrowRight')();
+    await page.waitForFunction(() => window.studio.idle());
+    assert.equal(Number(await paramText(page, 'size')), 120.1);
+    await page.click(`${row('model')} input.text`, { clickCount: 3 });
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'model').text === '');
     // rotate's slider steps by its own whole steps, not a thousandth of its range.
     assert.equal(await page.$eval(slider('rotate'), (s) => s.step), '1');
     // A value beyond the track's end widens it rather than pinning the slider there.
     await typeInto(page, `${row('size')} input.value`, '120');
     await page.waitForFunction(() => window.studio.idle());
-    assert.deepEqual(await page.$eval(slider('size'), (s) => [s.valueAsNumber, Number(s.max)]), [120, 120]);
+    const [value, max] = await page.$eval(slider('size'), (s) => [s.valueAsNumber, Number(s.max)]);
+    assert.ok(value === 120 && max >= 120, `${value} on a track to ${max}`);
     assert.equal(await page.$eval(`${row('sprite')} .type`, (e) => e.textContent), 'flag');
   });
 

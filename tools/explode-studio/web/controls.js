@@ -66,7 +66,16 @@ export class ParamPanel {
       this.build(params);
       return;
     }
-    for (const p of params) if (!keeps(p.name)) this.setValue(p.name, p.text);
+    for (const p of params) {
+      // A parameter's range and description can follow another's value
+      // (size, between sprites and models).
+      const row = this.rows.get(p.name);
+      if (row && (JSON.stringify(p.range) !== JSON.stringify(row.param.range) || p.description !== row.param.description)) {
+        row.param = p;
+        row.describe?.(p);
+      }
+      if (!keeps(p.name)) this.setValue(p.name, p.text);
+    }
   }
 
   build(params) {
@@ -128,6 +137,12 @@ export class ParamPanel {
         if (document.activeElement !== slider) slider.value = String(v);
       };
       row.inputs = [slider, field];
+      row.describe = (param) => {
+        const r = rangeOf(param);
+        Object.assign(slider, { min: r.min, max: r.max, step: r.step });
+        node.querySelector('.desc').textContent = param.description || '';
+        row.set(row.text);
+      };
       controls.append(slider, field);
     } else if (kind === 'color') {
       const picker = el('input', { type: 'color', 'aria-label': `${p.name} colour`, 'aria-describedby': descId });
