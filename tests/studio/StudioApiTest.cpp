@@ -89,6 +89,33 @@ TEST_F(StudioTest, ASessionShowsTheModulesParametersAndEndsWhenDeleted) {
     EXPECT_EQ(Param(defaults.body, "duration")["text"], "0");
 }
 
+// A sprite much wider than the view is said beside it: at 1e9 it draws
+// nothing worth seeing. Not for models, nor when the camera frames the run.
+TEST_F(StudioTest, ASpriteWiderThanTheViewIsWarnedOf) {
+    StartServer();
+    const std::string path = SessionPath(NewSession("smoke.txt"));
+    auto wide = [&](const Answer& answer) {
+        for (const json& warning : answer.body["warnings"]) {
+            if (warning.get<std::string>().find("twice the view") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(wide(Get(path)));
+    EXPECT_TRUE(wide(Post(path + "/param", {{"name", "size"}, {"value", "1e9"}})));
+    EXPECT_TRUE(wide(Put(path + "/view", {{"width", 64}, {"height", 32}})));
+    ASSERT_EQ(Post(path + "/param", {{"name", "size"}, {"value", "4"}}).status, 200);
+    EXPECT_TRUE(wide(Put(path + "/view", {{"camera", {{"fov", 10}}}})));
+    EXPECT_FALSE(wide(Put(path + "/view", {{"camera", {{"fov", 60}}}})));
+    ASSERT_EQ(Post(path + "/param", {{"name", "size"}, {"value", "1e9"}}).status, 200);
+    EXPECT_FALSE(wide(Put(path + "/view", {{"frameAll", true}})));
+    ASSERT_EQ(Put(path + "/view", {{"frameAll", false}}).status, 200);
+    EXPECT_FALSE(wide(Post(path + "/param", {{"name", "model"}, {"value", "shockwave"}})));
+    EXPECT_FALSE(wide(Post(path + "/param", {{"name", "model"}, {"value", ""}})) &&
+                 wide(Post(path + "/param", {{"name", "size"}, {"value", "2"}})));
+}
+
 TEST_F(StudioTest, FramesAreThePreviewsFramesAtAnyAgeAndAfterAChange) {
     StartServer();
     const std::string id = NewSession("smoke.txt");

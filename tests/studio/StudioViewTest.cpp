@@ -37,11 +37,12 @@ TEST(StudioView, TextsAreReadAsTheCommandLineReadsThem) {
             EXPECT_EQ(view.height, height);
         }
     }
-    for (const std::string text : {"240,120,240", "1, 2, 3", "1,2", "1,2,3,4", "a,b,c", "1e30,0,0"}) {
+    for (const std::string text :
+         {"240,120,240", "1, 2, 3", "1,2", "1,2,3,4", "a,b,c", "1e30,0,0"}) {
         SCOPED_TRACE("box '" + text + "'");
         float expected[3] = {};
-        const bool read = preview::ReadPoint(text, expected) &&
-                          std::abs(expected[0]) <= preview::MAX_COORDINATE;
+        const bool read =
+            preview::ReadPoint(text, expected) && std::abs(expected[0]) <= preview::MAX_COORDINATE;
         studio::View view;
         std::string error;
         EXPECT_EQ(studio::PatchView({{"events", {{"box", text}}}}, &view, &error), read) << error;

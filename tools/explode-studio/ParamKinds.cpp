@@ -44,8 +44,7 @@ const Known KNOWN[] = {
 };
 
 // `size` means another scale for a model, and its slider follows.
-const Known MODEL_SIZE = {"size", nullptr, 0, 400, 0.1,
-                          "a model's axes are scaled by size x 0.5"};
+const Known MODEL_SIZE = {"size", nullptr, 0, 400, 0.1, "a model's axes are scaled by size x 0.5"};
 
 const Known* FindKnown(const std::string& name) {
     for (const Known& known : KNOWN) {

@@ -23,8 +23,7 @@ struct Offers {
 // `drawsModel`: the class draws a model, not sprites (its `model` is set),
 // which gives `size` a model's range.
 nlohmann::json DescribeParam(const std::string& name, int type, const std::string& text,
-                             const std::string& defaultText, const Offers& offers,
-                             bool drawsModel);
+                             const std::string& defaultText, const Offers& offers, bool drawsModel);
 
 }  // namespace studio
 
