@@ -7,6 +7,7 @@
 //   param     {name, text}           view {view}
 //   frame     {age, format: "rgba"|"png"}   -> body: the pixels or the PNG
 //   save      {path}                 export {kind, name, effectPath, overrides, view} -> body
+//   thumbnail {effectPath, view, cell, frames} -> {layout}, body: the flipbook's PNG
 //   state                            curves -> {curves}
 // configure, param, view and state answer with the class's state; the
 // curves are sampled only when asked for, off the path from a change to its
@@ -217,6 +218,36 @@ public:
         return answer;
     }
 
+    // A flipbook of the effect file alone, in a session of its own as an
+    // export's; the scene is left unconfigured.
+    json Thumbnail(const Config& config, int cell, int frames, std::string* body) {
+        session_.reset();
+        configured_ = false;
+        try {
+            const preview::PreviewSettings settings = SettingsOf(config, modulePath_);
+            preview::Preview run = preview::RunPreview(settings);
+            preview::OutputOptions options;
+            options.flipbookPath = "thumbnail.png";
+            options.flipbookCell = cell;
+            options.flipbookFrames = frames;
+            preview::OutputFiles files = preview::EncodeOutputs(
+                run, options, preview::RunForOutputs(settings, run, options));
+            const std::vector<std::string> paths = files.Paths();
+            json answer = {{"ok", true}};
+            for (size_t i = 0; i < paths.size(); ++i) {
+                const std::string bytes(files.Bytes(i).begin(), files.Bytes(i).end());
+                if (paths[i] == options.flipbookPath) {
+                    *body = bytes;
+                } else if (paths[i] == preview::FlipbookJsonPath(options.flipbookPath)) {
+                    answer["layout"] = bytes;
+                }
+            }
+            return answer;
+        } catch (const std::exception& e) {
+            return {{"ok", false}, {"error", e.what()}};
+        }
+    }
+
     json State() {
         json params = Params();
         return {{"ok", true},
@@ -294,6 +325,10 @@ json Answer(Scene& scene, const json& request, std::string* body) {
     const std::string op = request.at("op").get<std::string>();
     if (op == "configure") {
         return scene.Configure(ConfigOf(request));
+    }
+    if (op == "thumbnail") {
+        return scene.Thumbnail(ConfigOf(request), request.at("cell").get<int>(),
+                               request.at("frames").get<int>(), body);
     }
     if (!scene.Configured()) {
         return {{"ok", false}, {"error", "the worker has no configuration"}};
