@@ -21,10 +21,15 @@ export class Files {
     });
     $('take-file').addEventListener('click', () => this.reload('disk'));
     $('keep-mine').addEventListener('click', () => this.reload('mine'));
-    for (const a of document.querySelectorAll('[data-export]')) {
-      a.href = studio.session.exportUrl(a.dataset.export);
-    }
+    this.linkExports();
     setInterval(() => this.poll(), DISK_POLL_MS);
+  }
+
+  // The downloads are the session's, and follow a new one.
+  linkExports() {
+    for (const a of document.querySelectorAll('[data-export]')) {
+      a.href = this.studio.session.exportUrl(a.dataset.export);
+    }
   }
 
   showWorkspace(info) {
