@@ -4,14 +4,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <system_error>
 #include <filesystem>
 
 #include "tools/explode-studio/StudioView.h"
 #include "tools/explode-studio/WorkerProcess.h"
-#include "tools/explode-studio/WorkspaceFiles.h"
 
 namespace studio {
 
@@ -63,11 +61,11 @@ const Workspace* Presets::Folder(const std::string& from, Reply* failure) const 
     return nullptr;
 }
 
-bool Presets::Make(const Workspace& folder, const std::string& absolute, Made* made,
-                   Reply* failure) {
-    // The worker runs in the effect's folder, where its model files are found.
+bool Presets::Make(const Workspace& folder, const std::string& name, Made* made, Reply* failure) {
+    // The worker reads beneath the effect's folder, where its model files are found.
     WorkerProcess worker(context_.workerProgram, {"--worker", "--module", context_.modulePath},
-                         folder.Root());
+                         folder.Folder());
+    worker.SetMemoryLimit(context_.workerMemoryBytes);
     std::string error;
     if (!worker.Start(&error)) {
         *failure = ErrorReply(500, error);
@@ -78,7 +76,7 @@ bool Presets::Make(const Workspace& folder, const std::string& absolute, Made* m
     view.height = THUMBNAIL_CELL;
     Message request;
     request.header = json{{"op", "thumbnail"},
-                          {"effectPath", absolute},
+                          {"effectPath", name},
                           {"view", ViewToJson(view)},
                           {"cell", THUMBNAIL_CELL},
                           {"frames", THUMBNAIL_FRAMES}}
@@ -150,7 +148,7 @@ Reply Presets::Thumbnail(const std::string& from, const std::string& name, bool 
     }
     if (!ok) {
         made.stamp = stamp;
-        ok = Make(*folder, path.absolute, &made, &failure);
+        ok = Make(*folder, name, &made, &failure);
     }
     std::lock_guard<std::mutex> lock(cacheMutex_);
     --waiting_;
@@ -184,31 +182,26 @@ Reply Presets::CopyExample(const json& body) {
                           example.status == 404 ? "no example " + name : example.error);
     }
     const std::string stem = name.substr(0, name.size() - 4);
-    int root = open(context_.workspace->Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) {
-        return ErrorReply(500, "cannot open the workspace");
-    }
     // Two copies at once must not pick the same free name.
     std::lock_guard<std::mutex> lock(copyMutex_);
-    Reply reply = ErrorReply(409, "no free name for a copy of " + name + " in the workspace");
     for (int copy = 1; copy <= MAX_COPIES; ++copy) {
         const std::string target = copy == 1 ? name : stem + "-" + std::to_string(copy) + ".txt";
         struct stat info;
-        if (fstatat(root, target.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+        if (fstatat(context_.workspace->Folder(), target.c_str(), &info, AT_SYMLINK_NOFOLLOW) ==
+                0 ||
+            errno != ENOENT) {
             continue;
         }
-        FileStatus written = ReplaceBeneath(root, target, bytes);
-        if (written == FileStatus::OK) {
-            reply = Reply();
-            reply.status = 201;
-            reply.json = {{"effect", target}};
-        } else {
-            reply = ErrorReply(500, FileStatusText(written, target));
+        WorkspacePath written = context_.workspace->Write(target, bytes);
+        if (written.status != 0) {
+            return ErrorReply(written.status, written.error);
         }
-        break;
+        Reply reply;
+        reply.status = 201;
+        reply.json = {{"effect", target}};
+        return reply;
     }
-    close(root);
-    return reply;
+    return ErrorReply(409, "no free name for a copy of " + name + " in the workspace");
 }
 
 }  // namespace studio

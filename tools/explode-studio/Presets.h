@@ -50,7 +50,7 @@ private:
     };
     // The folder `from` names, or null with the reply to send.
     const Workspace* Folder(const std::string& from, Reply* failure) const;
-    bool Make(const Workspace& folder, const std::string& absolute, Made* made, Reply* failure);
+    bool Make(const Workspace& folder, const std::string& name, Made* made, Reply* failure);
 
     const SessionContext& context_;
     std::unique_ptr<Workspace> examples_;

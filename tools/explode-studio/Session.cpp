@@ -3,6 +3,8 @@
 // crash or a refusal leaves the last good settings to restart from.
 #include "tools/explode-studio/Session.h"
 
+#include <ctype.h>
+#include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -14,6 +16,7 @@
 #include "render/ObjModel.h"
 #include "tools/preview/running/PreviewSettings.h"
 #include "tools/hostkit/EffectFile.h"
+#include "tools/hostkit/NumberText.h"
 
 namespace studio {
 
@@ -45,6 +48,24 @@ void SetEdit(Overrides* edits, const std::string& name, const std::string& text)
     edits->emplace_back(name, text);
 }
 
+// RFC 6266: a plain fallback name, and the name itself in UTF-8, encoded.
+std::string ContentDisposition(const std::string& name) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string plain, encoded;
+    for (unsigned char c : name) {
+        const bool token = isalnum(c) || (c != 0 && strchr("!#$&+-.^_`|~", c) != nullptr);
+        plain += c >= 0x20 && c < 0x7F && c != '"' && c != '\\' ? (char)c : '_';
+        if (token) {
+            encoded += (char)c;
+        } else {
+            encoded += '%';
+            encoded += HEX[c >> 4];
+            encoded += HEX[c & 15];
+        }
+    }
+    return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + encoded;
+}
+
 }  // namespace
 
 Reply ErrorReply(int status, const std::string& message) {
@@ -66,7 +87,8 @@ bool Session::Launch(Side* side, Reply* failure) {
     side->worker = std::make_unique<WorkerProcess>(
         context_.workerProgram,
         std::vector<std::string>{"--worker", "--module", context_.modulePath},
-        context_.workspace->Root());
+        context_.workspace->Folder());
+    side->worker->SetMemoryLimit(context_.workerMemoryBytes);
     std::string error;
     if (!side->worker->Start(&error)) {
         *failure = ErrorReply(500, error);
@@ -132,7 +154,7 @@ void Session::Absorb(Side* side, const json& answer) {
 bool Session::Configure(Side* side, const Overrides& overrides, const std::string& doing,
                         Reply* failure) {
     json request = {{"op", "configure"},
-                    {"effectPath", EffectAbsolute()},
+                    {"effectPath", EffectPath()},
                     {"overrides", OverridesJson(overrides)},
                     {"view", ViewToJson(view_)}};
     json answer;
@@ -146,8 +168,9 @@ bool Session::Configure(Side* side, const Overrides& overrides, const std::strin
     return true;
 }
 
-std::string Session::EffectAbsolute() const {
-    return effect_.empty() ? "" : context_.workspace->Root() + "/" + effect_;
+// Relative: the worker, started in the workspace, opens it beneath its folder.
+std::string Session::EffectPath() const {
+    return effect_;
 }
 
 // A model file named by the effect: beside the effect file, else in the
@@ -229,6 +252,7 @@ Reply Session::Start(const std::string& effect) {
     }
     effect_ = effect;
     effectStamp_ = stamp;
+    linesNotKept_ = parsed.linesNotKept;
     if (!Launch(&edited_, &failure) ||
         !Configure(&edited_, {}, effect.empty() ? "starting" : "opening " + effect, &failure)) {
         return failure;
@@ -247,6 +271,46 @@ void Session::NoticeEffectChange() {
             diskChanged_ = true;
         }
     }
+}
+
+bool Session::EffectGone() const {
+    if (effect_.empty()) {
+        return false;
+    }
+    WorkspacePath path = context_.workspace->Resolve(effect_);
+    return path.status == 0 && !StampOf(path.absolute).exists;
+}
+
+namespace {
+
+// The same value in two texts: "4.5" in a file is the module's "4.50000".
+bool SameValue(const std::string& a, const std::string& b) {
+    double x = 0, y = 0;
+    const bool numbers = hostkit::ReadNumber(a, &x) == hostkit::NumberRead::OK &&
+                         hostkit::ReadNumber(b, &y) == hostkit::NumberRead::OK;
+    return numbers ? x == y : a == b;
+}
+
+}  // namespace
+
+json Session::DiskDiffers() {
+    json names = json::array();
+    hostkit::EffectFile parsed;
+    FileStamp stamp;
+    Reply ignored;
+    if (!diskChanged_ || EffectGone() || !ReadEffect(effect_, &parsed, &stamp, &ignored)) {
+        return names;
+    }
+    for (const Param& param : edited_.params) {
+        for (const hostkit::EffectSetting& setting : parsed.settings) {
+            if (!setting.commentedOut && SameName(setting.name, param.name) &&
+                !SameValue(setting.value, param.text)) {
+                names.push_back(param.name);
+                break;
+            }
+        }
+    }
+    return names;
 }
 
 // A model file that changed or is gone since it was read; a reload that
@@ -359,6 +423,9 @@ Reply Session::State() {
         {"frameMs", edited_.frameMs},
         {"error", failed_ ? json{{"message", failure_}, {"doing", failedDoing_}} : json(nullptr)},
         {"diskChanged", diskChanged_},
+        {"effectGone", diskChanged_ && EffectGone()},
+        {"diskDiffers", DiskDiffers()},
+        {"linesNotKept", effect_.empty() ? 0 : linesNotKept_},
         {"filesChanged", ChangedFiles()},
         {"fileErrors", fileErrors},
         {"pinned", comparing_},
@@ -406,6 +473,9 @@ Reply Session::SetParam(const json& body) {
     std::string text;
     if (value.is_string()) {
         text = value.get<std::string>();
+    } else if (value.is_number_unsigned()) {
+        // Beyond the signed range too: the parameter's parser refuses it.
+        text = std::to_string(value.get<unsigned long long>());
     } else if (value.is_number_integer()) {
         text = std::to_string(value.get<long long>());
     } else if (value.is_number()) {
@@ -581,6 +651,7 @@ Reply Session::Open(const json& body) {
         return failure;
     }
     effectStamp_ = stamp;
+    linesNotKept_ = parsed.linesNotKept;
     diskChanged_ = false;
     edited_.edits.clear();
     MarkSaved();
@@ -608,7 +679,8 @@ Reply Session::Save(const json& body) {
     }
     const bool replace = body.value("replace", false);
     NoticeEffectChange();
-    if (!named && diskChanged_) {
+    // A file gone from disk may be written again: nothing there is lost.
+    if (!named && diskChanged_ && !EffectGone()) {
         return ErrorReply(409, effect_ +
                                    " changed on disk; reload it, or save with a path to "
                                    "overwrite it");
@@ -627,11 +699,19 @@ Reply Session::Save(const json& body) {
         reply.json["exists"] = true;
         return reply;
     }
+    // The module saves where only its worker can write; the server puts
+    // the bytes in place beneath the workspace's folder.
     json answer;
     Reply failure;
-    if (!Call(&edited_, {{"op", "save"}, {"path", target.absolute}}, "saving " + path, &answer,
-              nullptr, &failure)) {
+    std::string bytes;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (!Call(&edited_, {{"op", "save"}, {"name", name}}, "saving " + path, &answer, &bytes,
+              &failure)) {
         return failure;
+    }
+    WorkspacePath wrote = context_.workspace->Write(path, bytes);
+    if (wrote.status != 0) {
+        return ErrorReply(wrote.status, wrote.error);
     }
     hostkit::EffectFile parsed;
     FileStamp stamp;
@@ -640,13 +720,16 @@ Reply Session::Save(const json& body) {
     }
     effect_ = path;
     effectStamp_ = stamp;
+    linesNotKept_ = parsed.linesNotKept;
     diskChanged_ = false;
     MarkSaved();
     return State();
 }
 
 Reply Session::Reload(const json& body) {
-    const std::string take = body.is_object() ? body.value("take", "") : "";
+    const std::string take = body.is_object() && body.contains("take") && body["take"].is_string()
+                                 ? body["take"].get<std::string>()
+                                 : "";
     if (take != "disk" && take != "mine") {
         return ErrorReply(400, "take: expected \"disk\" or \"mine\"");
     }
@@ -665,6 +748,7 @@ Reply Session::Reload(const json& body) {
         return failure;
     }
     effectStamp_ = stamp;
+    linesNotKept_ = parsed.linesNotKept;
     diskChanged_ = false;
     if (take == "disk") {
         edited_.edits.clear();
@@ -683,7 +767,7 @@ Reply Session::Reload(const json& body) {
     return State();
 }
 
-Reply Session::Export(const std::string& kind) {
+Reply Session::Export(const std::string& kind, const ExportOptions& options) {
     static const char* const TYPES[][3] = {{"sheet", "image/png", ".png"},
                                            {"gif", "image/gif", ".gif"},
                                            {"trace", "text/csv", ".csv"},
@@ -705,16 +789,18 @@ Reply Session::Export(const std::string& kind) {
     json request = {{"op", "export"},
                     {"kind", kind},
                     {"name", name},
-                    {"effectPath", EffectAbsolute()},
+                    {"effectPath", EffectPath()},
                     {"overrides", OverridesJson(FullOverrides(edited_))},
-                    {"view", ViewToJson(view_)}};
+                    {"view", ViewToJson(view_)},
+                    {"flipbookCell", options.flipbookCell},
+                    {"flipbookFrames", options.flipbookFrames}};
     json answer;
     Reply reply;
     if (!Call(&edited_, request, "exporting the " + kind, &answer, &reply.bytes, &reply)) {
         return reply;
     }
     reply.contentType = type[1];
-    reply.headers = {{"Content-Disposition", "attachment; filename=\"" + name + "\""}};
+    reply.headers = {{"Content-Disposition", ContentDisposition(name)}};
     return reply;
 }
 

@@ -31,6 +31,7 @@ struct SessionContext {
     const Workspace* workspace = nullptr;
     Offers offers;
     int deadlineMs = 0;  // a worker's longest answer: StudioOptions::deadlineMs
+    size_t workerMemoryBytes = 0;  // each worker's limit; 0: none
 };
 
 // An answer to a request: JSON, or bytes of a content type.
@@ -43,6 +44,13 @@ struct Reply {
 };
 
 Reply ErrorReply(int status, const std::string& message);
+
+// A flipbook's cell side and frame count, the preview's options of the same
+// names (0: its defaults); the other exports take none.
+struct ExportOptions {
+    int flipbookCell = 0;
+    int flipbookFrames = 0;
+};
 
 class Session {
 public:
@@ -70,7 +78,7 @@ public:
     Reply Open(const nlohmann::json& body);
     Reply Save(const nlohmann::json& body);
     Reply Reload(const nlohmann::json& body);
-    Reply Export(const std::string& kind);
+    Reply Export(const std::string& kind, const ExportOptions& options = ExportOptions());
 
     std::mutex mutex;
     std::chrono::steady_clock::time_point lastUsed;
@@ -109,6 +117,10 @@ private:
     bool WriteParam(const std::string& name, const std::string& text, Reply* failure);
     // Whether the open file is still as it was read: a stat, nothing is sent.
     void NoticeEffectChange();
+    // The open file is no longer on disk (deleted, or moved away).
+    bool EffectGone() const;
+    // The parameters whose value in the file on disk is not the session's.
+    nlohmann::json DiskDiffers();
     // The model file (as the effect names it) and the background image that
     // changed on disk and are read again before the next frame.
     std::vector<std::string> ChangedFiles() const;
@@ -122,7 +134,7 @@ private:
     // settings that a fresh class takes to the same values.
     std::vector<std::pair<std::string, std::string>> FullOverrides(const Side& side) const;
     std::string TextOf(const Side& side, const std::string& name) const;
-    std::string EffectAbsolute() const;
+    std::string EffectPath() const;
     std::string ModelAbsolute() const;
     // The effect file at `path` read and parsed; a failure is the reply.
     bool ReadEffect(const std::string& path, hostkit::EffectFile* effect, FileStamp* stamp,
@@ -138,6 +150,7 @@ private:
     View view_;
     std::string effect_;  // workspace path of the open file; empty: none
     FileStamp effectStamp_;
+    int linesNotKept_ = 0;  // the open file's, when last read
     FileStamp modelStamp_;  // the model file's, when last read
     FileStamp modelTried_;  // the model file's, when reading it again was refused
     FileStamp imageStamp_;  // the background image's, when last checked

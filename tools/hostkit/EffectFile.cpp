@@ -11,6 +11,7 @@
 #include <map>
 
 #include "code/_INCLUDE/kivQObjClass.h"
+#include "tools/hostkit/FileReader.h"
 #include "tools/hostkit/ParamWriter.h"
 #include "tools/hostkit/ShownText.h"
 
@@ -108,6 +109,8 @@ bool ParseEffectText(const std::string& text, const std::string& path, EffectFil
         }
         std::string trimmed = Trim(content);
         if (trimmed.empty()) {
+            // The empty "line" after the last line break is none.
+            effect.linesNotKept += end < text.size() ? 1 : 0;
             continue;
         }
         if (trimmed.compare(0, 2, "//") == 0) {
@@ -117,6 +120,8 @@ bool ParseEffectText(const std::string& text, const std::string& path, EffectFil
                 setting.text = content;
                 setting.commentedOut = true;
                 effect.settings.push_back(setting);
+            } else if (trimmed != KIV_AUTOSAVE_HEADER) {
+                ++effect.linesNotKept;
             }
             continue;
         }
@@ -147,6 +152,14 @@ bool ParseEffectText(const std::string& text, const std::string& path, EffectFil
 }
 
 bool ReadEffectFile(const std::string& path, EffectFile* out, std::string* error) {
+    if (InstalledFileReader()) {
+        std::string text, why;
+        if (!InstalledFileReader()(path, MAX_EFFECT_FILE_BYTES, &text, &why)) {
+            *error = CannotRead(path, why);
+            return false;
+        }
+        return ParseEffectText(text, path, out, error);
+    }
     // Without blocking, so a FIFO with no writer is refused rather than
     // waited on; the checks are of what was opened, not of the name.
     int in = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -18,6 +18,8 @@ export class Presets {
     this.timer = 0;
     this.listing = null;  // the listing being drawn, so that an older one stops
     $('presets').addEventListener('toggle', () => (this.opened() ? this.refresh() : this.stop()));
+    // Closed by a click elsewhere, as the Export menu is.
+    document.addEventListener('pointerdown', (e) => { if (!$('presets').contains(e.target)) $('presets').open = false; });
     $('new-defaults').addEventListener('click', () => this.newFromDefaults());
     $('duplicate').addEventListener('click', () => this.duplicate());
   }
