@@ -94,6 +94,23 @@ preview::PreviewSettings SettingsOf(const Config& config, const std::string& mod
     return settings;
 }
 
+// The output files `options` ask of `run`, encoded, nothing written.
+preview::OutputFiles Outputs(const preview::PreviewSettings& settings, const preview::Preview& run,
+                             const preview::OutputOptions& options) {
+    return preview::EncodeOutputs(run, options, preview::RunForOutputs(settings, run, options));
+}
+
+// The bytes of the output file `wanted`; empty when there is none.
+std::string BytesOf(const preview::OutputFiles& files, const std::string& wanted) {
+    const std::vector<std::string> paths = files.Paths();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (paths[i] == wanted) {
+            return std::string(files.Bytes(i).begin(), files.Bytes(i).end());
+        }
+    }
+    return "";
+}
+
 class Scene {
 public:
     explicit Scene(std::string modulePath) : modulePath_(std::move(modulePath)) {}
@@ -200,7 +217,7 @@ public:
         json answer = {{"ok", true}};
         try {
             const preview::PreviewSettings settings = SettingsOf(config, modulePath_);
-            preview::Preview run = preview::RunPreview(settings);
+            const preview::Preview run = preview::RunPreview(settings);
             preview::OutputOptions options;
             std::string wanted = name;
             if (kind == "sheet") {
@@ -220,14 +237,7 @@ public:
                 }
             }
             preview::CheckOutputOptions(options);
-            preview::OutputFiles files = preview::EncodeOutputs(
-                run, options, preview::RunForOutputs(settings, run, options));
-            const std::vector<std::string> paths = files.Paths();
-            for (size_t i = 0; i < paths.size(); ++i) {
-                if (paths[i] == wanted) {
-                    body->assign(files.Bytes(i).begin(), files.Bytes(i).end());
-                }
-            }
+            *body = BytesOf(Outputs(settings, run, options), wanted);
         } catch (const std::exception& e) {
             answer = {{"ok", false}, {"error", e.what()}};
         }
@@ -244,24 +254,16 @@ public:
         configured_ = false;
         try {
             const preview::PreviewSettings settings = SettingsOf(config, modulePath_);
-            preview::Preview run = preview::RunPreview(settings);
+            const preview::Preview run = preview::RunPreview(settings);
             preview::OutputOptions options;
             options.flipbookPath = "thumbnail.png";
             options.flipbookCell = cell;
             options.flipbookFrames = frames;
-            preview::OutputFiles files = preview::EncodeOutputs(
-                run, options, preview::RunForOutputs(settings, run, options));
-            const std::vector<std::string> paths = files.Paths();
-            json answer = {{"ok", true}};
-            for (size_t i = 0; i < paths.size(); ++i) {
-                const std::string bytes(files.Bytes(i).begin(), files.Bytes(i).end());
-                if (paths[i] == options.flipbookPath) {
-                    *body = bytes;
-                } else if (paths[i] == preview::FlipbookJsonPath(options.flipbookPath)) {
-                    answer["layout"] = bytes;
-                }
-            }
-            return answer;
+            preview::CheckOutputOptions(options);
+            const preview::OutputFiles files = Outputs(settings, run, options);
+            *body = BytesOf(files, options.flipbookPath);
+            return {{"ok", true},
+                    {"layout", BytesOf(files, preview::FlipbookJsonPath(options.flipbookPath))}};
         } catch (const std::exception& e) {
             return {{"ok", false}, {"error", e.what()}};
         }
