@@ -550,22 +550,22 @@ void StudioServer::AddRoutes() {
                  }
                  return session.Frame(age, side[0], format == "png");
              }));
-    http.Get(id + R"(/export/([^/]+))", route([](Session& session, const httplib::Request& req) {
-                 ExportOptions options;
-                 const struct {
-                     const char* name;
-                     int* value;
-                 } numbers[] = {{"cell", &options.flipbookCell},
-                                {"frames", &options.flipbookFrames}};
-                 for (const auto& number : numbers) {
-                     if (req.has_param(number.name) &&
-                         !ParseCount(req.get_param_value(number.name), number.value)) {
-                         return ErrorReply(400, std::string(number.name) +
-                                                    ": expected a whole number, 0 or more");
-                     }
-                 }
-                 return session.Export(req.matches[2], options);
-             }));
+    http.Get(
+        id + R"(/export/([^/]+))", route([](Session& session, const httplib::Request& req) {
+            ExportOptions options;
+            const struct {
+                const char* name;
+                int* value;
+            } numbers[] = {{"cell", &options.flipbookCell}, {"frames", &options.flipbookFrames}};
+            for (const auto& number : numbers) {
+                if (req.has_param(number.name) &&
+                    !ParseCount(req.get_param_value(number.name), number.value)) {
+                    return ErrorReply(
+                        400, std::string(number.name) + ": expected a whole number, 0 or more");
+                }
+            }
+            return session.Export(req.matches[2], options);
+        }));
 }
 
 }  // namespace studio

@@ -196,12 +196,26 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
         assert.equal(await page.$eval('#error', (e) => e.hidden), true, `${where}: no error`);
       }
     }
+    // A model's size has a model's range: a nudge moves it by its own step.
+    await typeInto(page, `${row('model')} input.text`, 'shockwave');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'model').text === 'shockwave');
+    await typeInto(page, `${row('size')} input.value`, '120');
+    await page.waitForFunction(() => window.studio.idle());
+    assert.ok(await page.$eval(slider('size'), (s) => Number(s.max) >= 140), 'the slider holds the example models');
+    await key('size', 'ArrowRight')();
+    await page.waitForFunction(() => window.studio.idle());
+    assert.equal(Number(await paramText(page, 'size')), 120.1);
+    await page.click(`${row('model')} input.text`, { clickCount: 3 });
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'model').text === '');
     // rotate's slider steps by its own whole steps, not a thousandth of its range.
     assert.equal(await page.$eval(slider('rotate'), (s) => s.step), '1');
     // A value beyond the track's end widens it rather than pinning the slider there.
     await typeInto(page, `${row('size')} input.value`, '120');
     await page.waitForFunction(() => window.studio.idle());
-    assert.deepEqual(await page.$eval(slider('size'), (s) => [s.valueAsNumber, Number(s.max)]), [120, 120]);
+    const [value, max] = await page.$eval(slider('size'), (s) => [s.valueAsNumber, Number(s.max)]);
+    assert.ok(value === 120 && max >= 120, `${value} on a track to ${max}`);
     assert.equal(await page.$eval(`${row('sprite')} .type`, (e) => e.textContent), 'flag');
   });
 
@@ -387,6 +401,25 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     const limits = await page.evaluate(async () => (await (await fetch('/api/info')).json()).limits);
     assert.equal(await page.$eval('#events', (i) => Number(i.max)), limits.maxEvents);
     assert.equal(await page.$eval('#fps', (i) => Number(i.max)), limits.maxFps);
+
+    // The count follows a schedule typed alone, and cuts it when changed alone.
+    await typeInto(page, '#schedule', '0,50,100,150');
+    await page.waitForFunction(() => window.studio.state.view.events.count === 4 && window.studio.idle());
+    assert.equal(await page.$eval('#events', (i) => i.value), '4');
+    await typeInto(page, '#events', '2');
+    await page.waitForFunction(() => window.studio.state.view.events.schedule.join() === '0,50' && window.studio.idle());
+    assert.equal(await page.$eval('#schedule', (i) => i.value), '0,50');
+    assert.equal(await page.$eval('#error', (e) => e.hidden), true);
+
+    // Spacing and the scatter box, the box typed as explode-preview --box takes it.
+    const spaced = await waitForIdle(page);
+    await typeInto(page, '#spacing', '30');
+    await page.waitForFunction(() => window.studio.state.view.events.spacing === 30 && window.studio.idle());
+    assert.ok(!(await canvasPixels(page, '#view-b')).pixels.equals(spaced.pixels), 'closer events');
+    await page.select('#layout', 'scatter');
+    await typeInto(page, '#box', '10,20,30');
+    await page.waitForFunction(() => window.studio.state.view.events.box.join() === '10,20,30' && window.studio.idle());
+    assert.equal(await page.$eval('#error', (e) => e.hidden), true);
   });
 
   test('a background image of the workspace is chosen, shown behind the effect and cleared', async () => {
@@ -591,6 +624,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
 
     await typeInto(page, `${sizeRow} input.value`, '1');
     await page.waitForSelector(`${sizeRow}.differs`);
+    assert.match(await page.$eval(`${sizeRow} .was`, (e) => e.textContent), /^A: \d+\.\d{5}$/, 'A\'s value beside B\'s');
     const b = await waitForPicture(page, '#view-b', pinned);
     assert.ok((await canvasPixels(page, '#view-a')).pixels.equals(pinned.pixels), 'A keeps its picture');
     assert.equal(await page.$$eval('.param.differs', (rows) => rows.length), 1);

@@ -286,6 +286,8 @@ function showView(view) {
   set('events', ev.count);
   set('layout', ev.layout);
   set('seed', ev.seed);
+  set('spacing', ev.spacing);
+  if (Array.isArray(ev.box)) set('box', ev.box.join(','));
   if (Array.isArray(ev.schedule)) set('schedule', ev.schedule.join(','));
   if (!orbit && view.camera) {
     orbit = new Orbit(view.camera, (camera) => sendView({ camera }));
@@ -326,6 +328,9 @@ $('frame-all').addEventListener('change', () => sendView({ frameAll: $('frame-al
 $('events').addEventListener('change', () => sendView({ events: { count: Number($('events').value) } }));
 $('layout').addEventListener('change', () => sendView({ events: { layout: $('layout').value } }));
 $('seed').addEventListener('change', () => sendView({ events: { seed: Number($('seed').value) } }));
+$('spacing').addEventListener('change', () => sendView({ events: { spacing: Number($('spacing').value) } }));
+// The text as typed: the server reads it as explode-preview --box does.
+$('box').addEventListener('change', () => sendView({ events: { box: $('box').value.trim() } }));
 $('schedule').addEventListener('change', () => {
   // The text as typed: the server reads it as explode-preview --schedule does.
   const text = $('schedule').value.trim();
@@ -408,7 +413,7 @@ function showCompare(state) {
   $('swap').disabled = !on;
   $('drop').disabled = !on;
   $('pin').textContent = on ? 'Pin again as A' : 'Pin as A';
-  panel.markDifferences(on ? state.differs || [] : []);
+  panel.markDifferences(on ? state.differs || [] : [], state.pinnedValues || {});
   if (on !== wasOn) player.refresh({ restart: false });
 }
 
