@@ -733,4 +733,74 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
       await own.stop();
     }
   });
+
+  test('presets: an example opens as a copy in the workspace, new from defaults, duplicate', async (t) => {
+    // A server whose examples are a folder of the test's own, to see that
+    // nothing is written there.
+    const examples = makeWorkspace();
+    const own = await startServer(workspace, ['fireball.txt', '--examples', examples]);
+    t.after(async () => {
+      await own.stop();
+      fs.rmSync(examples, { recursive: true, force: true });
+    });
+    const page = await openStudio(browser, own.url);
+    pages.push(page);
+    const example = fs.readFileSync(path.join(examples, 'smoke.txt'), 'utf8');
+    fs.rmSync(path.join(workspace, 'smoke-2.txt'), { force: true });
+
+    // Each entry plays its thumbnail.
+    await page.click('#presets summary');
+    const entry = '#presets-examples button[data-name="smoke.txt"]';
+    await page.waitForSelector(`#presets-examples .preset:not(.pending) ${entry.split(' ')[1]}`);
+    const first = await canvasPixels(page, `${entry} canvas`);
+    assert.ok(first.pixels.some((v, i) => i % 4 === 3 && v > 0), 'the thumbnail shows the effect');
+    await waitForPicture(page, `${entry} canvas`, first);
+
+    // The example picked is copied (smoke.txt is in the workspace already) and the copy opens.
+    await page.click(entry);
+    await page.waitForFunction(() => window.studio.state.effect === 'smoke-2.txt' && window.studio.idle());
+    assert.equal(fs.readFileSync(path.join(workspace, 'smoke-2.txt'), 'utf8'), example);
+    await typeInto(page, `${sizeRow} input.value`, '2.5');
+    await page.waitForFunction(() => !document.getElementById('unsaved').hidden);
+    page.onDialog = (d) => d.accept();  // the example's comments go with the first save
+    await page.click('#save');
+    await page.waitForFunction(() => document.getElementById('unsaved').hidden);
+    assert.match(fs.readFileSync(path.join(workspace, 'smoke-2.txt'), 'utf8'), /^size = 2\.50000$/m);
+    assert.equal(fs.readFileSync(path.join(examples, 'smoke.txt'), 'utf8'), example, 'the example is untouched');
+
+    // Duplicate: the values as they are under a free name, which is then the open file.
+    await typeInto(page, `${sizeRow} input.value`, '1.75');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '1.75000');
+    const asked = [];
+    page.onDialog = (d) => {
+      asked.push(d.defaultValue());
+      d.accept(d.defaultValue());
+    };
+    // The panel closed as the page was clicked elsewhere.
+    assert.equal(await page.$eval('#presets', (e) => e.open), false);
+    await page.click('#presets summary');
+    await page.click('#duplicate');
+    await page.waitForFunction(() => window.studio.state.effect === 'smoke-3.txt' && !window.studio.state.dirty);
+    assert.deepEqual(asked, ['smoke-3.txt']);
+    assert.match(fs.readFileSync(path.join(workspace, 'smoke-3.txt'), 'utf8'), /^size = 1\.75000$/m);
+    assert.match(fs.readFileSync(path.join(workspace, 'smoke-2.txt'), 'utf8'), /^size = 2\.50000$/m);
+
+    // New from defaults: a session on the class's defaults, the old one gone, every control working.
+    const oldId = await page.evaluate(() => window.studio.session.id);
+    if (!(await page.$eval('#presets', (e) => e.open))) await page.click('#presets summary');
+    await page.click('#new-defaults');
+    await page.waitForFunction(() => window.studio.state.effect === null && window.studio.idle());
+    assert.equal(await page.$eval('#file-name', (e) => e.textContent), 'no file: the class\'s defaults');
+    const fresh = await state(page);
+    assert.notEqual(fresh.id, oldId);
+    const defaults = await api(own.url, 'POST', '/api/sessions', { effect: null });
+    await api(own.url, 'DELETE', `/api/sessions/${defaults.id}`);
+    assert.deepEqual(fresh.params.map((p) => [p.name, p.text]), defaults.params.map((p) => [p.name, p.text]));
+    assert.equal((await fetch(`${own.url}api/sessions/${oldId}`)).status, 404, 'the old session is closed');
+    await typeInto(page, `${sizeRow} input.value`, '3');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '3.00000');
+    assert.deepEqual(page.problems, []);
+    fs.rmSync(path.join(workspace, 'smoke-2.txt'));
+    fs.rmSync(path.join(workspace, 'smoke-3.txt'));
+  });
 });

@@ -7,6 +7,7 @@ import { ParamPanel } from './controls.js';
 import { Player, Orbit, drawFrame } from './viewport.js';
 import { drawCurves } from './timeline.js';
 import { Files } from './files.js';
+import { Presets } from './presets.js';
 import { RequestQueue } from './requests.js';
 import { SessionStore, mergeView } from './store.js';
 import { UndoHistory } from './history.js';
@@ -448,16 +449,35 @@ async function start() {
     studio.session = session;
     files = new Files({ studio, store, queue, history, showError, player });
     files.showWorkspace(info);
+    new Presets({ studio, files, showError, replaceSession });
     offerKept(state);
     store.apply(state);
     player.refresh({ restart: true });
     syncTransport();
     // A closed tab frees its workers at once rather than after the idle time.
-    addEventListener('pagehide', () => fetch(session.base, { method: 'DELETE', keepalive: true }).catch(() => {}));
+    addEventListener('pagehide', () => fetch(studio.session.base, { method: 'DELETE', keepalive: true }).catch(() => {}));
     if (refused) showError(refused);
   } catch (e) {
     showError(e);
   }
+}
+
+// A new session in place of this one (new from defaults): its values, no
+// history, no comparison; the old one's workers go.
+async function replaceSession(session, state) {
+  await queue.settled();
+  const old = studio.session;
+  studio.session = session;
+  old.close();
+  history.clear();
+  unanswered.clear();
+  studio.curves = null;
+  studio.curvesVersion = undefined;
+  files.linkExports();
+  store.apply(state);
+  $('error').hidden = true;
+  player.refresh({ restart: true });
+  syncTransport();
 }
 
 // Unsaved edits of an earlier page on this file are offered once; until
