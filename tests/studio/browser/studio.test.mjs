@@ -119,6 +119,15 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.equal(Number(await paramText(page, 'size')), max, 'the module holds the slider\'s value');
     assert.equal(await page.$eval('#unsaved', (e) => e.hidden), false, 'the unsaved mark is on');
 
+    // Ctrl+Z in a field right after its value was taken undoes the value, not the field's text.
+    await typeInto(page, `${sizeRow} input.value`, '3');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '3.00000');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('z');
+    await page.keyboard.up('Control');
+    await page.waitForFunction((m) => window.studio.state.params.find((p) => p.name === 'size').text === m, {}, String(max.toFixed(5)));
+    assert.equal(await page.$eval(`${sizeRow} input.value`, (i) => i.value), max.toFixed(5), 'the field shows the module\'s value');
+
     // Ctrl+Z outside a text field undoes the whole gesture, Ctrl+Shift+Z redoes it.
     await page.focus('#play');
     await page.keyboard.down('Control');

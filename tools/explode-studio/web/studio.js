@@ -236,8 +236,13 @@ document.addEventListener('keydown', (e) => {
   const t = e.target;
   const typing = (t instanceof HTMLInputElement && !['range', 'checkbox', 'color', 'button'].includes(t.type)) ||
     t instanceof HTMLTextAreaElement || t instanceof HTMLSelectElement || t?.isContentEditable;
-  if (typing || e.altKey) return;
   const key = e.key.toLowerCase();
+  // A parameter's field that shows what the module holds has nothing of its
+  // own to undo: Ctrl+Z there is the page's undo, not the field's text.
+  const row = t?.closest?.('.param');
+  const settled = typing && row && t.value === store.text(row.dataset.name);
+  if ((typing && !settled) || e.altKey) return;
+  if (settled && !((e.ctrlKey || e.metaKey) && (key === 'z' || key === 'y'))) return;
   if (e.ctrlKey || e.metaKey) {
     if (key === 'z') {
       e.preventDefault();
