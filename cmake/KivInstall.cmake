@@ -84,14 +84,15 @@ Microsoft's compiler (Visual C++) needs the `windows-x86-msvc` package.")
 | `lib/libcusExplode.dll.a`, `lib/cusExplode.def` | its import library and export definition, for a host that links the DLL instead of loading it |
 | `lib/libkivFramework.a`, `lib/libkivPlatform.a`, `lib/libkivMath.a` | the framework, its platform seam and the math toolkit as static libraries of this ABI: what the headers declare besides the DLL's export, for another plug-in |")
 else()
-  set(KIV_PACKAGE_FOR "This package is the module for Linux with a reference host that \
-stands in for the engine, and the preview tool, to try the effect and build \
-a host against; it runs from wherever it is unpacked. The engine's 32-bit \
+  set(KIV_PACKAGE_FOR "This package is the module for Linux with the reference host that \
+stands in for the engine under the preview tool and the studio, to try the \
+effect; it runs from wherever it is unpacked. A host of one's own drives the \
+module with the stand-in engine modules of `sdk/` (`sdk/engine/StandIn.h`). The engine's 32-bit \
 Windows takes the `windows-x86-msvc` package (or `windows-x86-gnu` for a \
 host built with mingw-w64).")
   set(KIV_PACKAGE_CONTENTS "\
 | `bin/cusExplode.so` | the plug-in module, the file a host loads; `bin/libcusExplode.so.${PROJECT_VERSION_MAJOR}` (its soname) and `bin/libcusExplode.so` (for `-lcusExplode`) are links to it, for a program linked against it |
-| `bin/libgvsh.so`, `libgvModel.so`, `libgvKernel.so`, `libgvMemLeak.so`, `libgvWorld.so`, `librefCallLog.so`, `librefRender.so` | the reference host: the five engine modules, their call log and software renderer |
+| `bin/libgvsh.so`, `libgvModel.so`, `libgvKernel.so`, `libgvMemLeak.so`, `libgvWorld.so`, `librefCallLog.so`, `librefRender.so` | the reference host the tools run on: the five engine modules, their call log and software renderer. They export no `kivStandIn_*` function and have no header: a host of one's own takes the stand-ins of `sdk/` instead |
 | `bin/explode-studio`, `share/explode-studio/web/` | a local web server to tune an effect live in the browser on the module: `bin/explode-studio --workspace examples fireball.txt`, then open the URL it prints (`docs/studio.md`). It needs the system's cpp-httplib 0.11 |
 | `bin/explode-preview` | renders an effect file into a contact sheet and an animated GIF: `bin/explode-preview examples/fireball.txt`; `--help` lists its options. It needs the system's libpng 1.6, giflib 5 and tinyobjloader 2.0 (Debian's `libpng16-16`, `libgif7` and `libtinyobjloader2rc10`) |
 | `examples/` | effect files for the preview |
