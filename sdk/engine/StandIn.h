@@ -45,7 +45,8 @@ KIV_HOST_BEGIN
 
 // gvKernel: the milliseconds kivTimer_GetDeltaTicks reports from now on.
 KIV_STAND_IN_KERNEL void kivStandIn_SetFrameTime(uint32_t milliseconds);
-// gvMemLeak: blocks registered and not yet freed.
+// gvMemLeak: the number of blocks registered and not yet freed; it also
+// prints "memory: still held, from FILE line LINE" to stderr for each.
 KIV_STAND_IN_MEMLEAK int kivStandIn_LiveBlocks(void);
 // gvsh: shaders made and not destroyed; the sprites drawn since the last
 // clear, and one of them (0 when `index` is out of range).
