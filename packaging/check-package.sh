@@ -198,9 +198,10 @@ case $flavour in
                 fail "$link is no link to bin/cusExplode.so"
         done
         "${compile[@]}" -fsyntax-only "$work/integration.cpp" || fail "the headers do not compile"
-        # A host linked against the module and a reference host library as
-        # the guide says, with the flags of the pkg-config file, in bin/ with
-        # the rpath $ORIGIN, runs with nothing on the loader's path.
+        # A host linked against the module as the guide says, and against
+        # the kernel whose engine function it calls itself, with the flags of
+        # the pkg-config file, in bin/ with the rpath $ORIGIN, runs with
+        # nothing on the loader's path.
         read -ra pc < <(PKG_CONFIG_PATH=$root/lib/pkgconfig pkg-config --cflags --libs cusExplode)
         # shellcheck disable=SC2016 # the loader's $ORIGIN, not a shell variable
         "${compiler[@]}" "${linking[@]}" "$source/tests/package/LinkedHost.cpp" "${pc[@]}" \
@@ -212,20 +213,27 @@ case $flavour in
             (cd "$work" && env -u LD_LIBRARY_PATH "$root/bin/linkedHost" "$root/bin/cusExplode.so") ||
                 fail "the linked host does not run"
         fi
-        # A CMake project that finds the package links and runs it.
-        if consumer native -DCMAKE_PREFIX_PATH="$root"; then
-            env -u LD_LIBRARY_PATH "$work/consumer-native/consumer" >/dev/null ||
-                fail "the CMake consumer does not run"
-            cmp -s "$work/consumer-native/plugins/cusExplode.so" "$root/bin/cusExplode.so" ||
-                fail "the CMake target's file is not the module"
-        else
-            fail "find_package(cusExplode) or its link failed"
-        fi
-
         # The sample host as the guide builds it, with nothing on the loader's path.
         sample_build cmake -S "$root/sdk" -B "$work/sample" -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
         sample_run env -u LD_LIBRARY_PATH ./sampleHost
+
+        # A CMake project that finds the package links and runs it, and puts
+        # the module with the sample's stand-in modules into its plugins/.
+        engine=$(printf '%s;' "$work"/sample/plugins/libgv*.so)
+        if consumer native -DCMAKE_PREFIX_PATH="$root" -DENGINE_MODULES="${engine%;}"; then
+            env -u LD_LIBRARY_PATH "$work/consumer-native/consumer" >/dev/null ||
+                fail "the CMake consumer does not run"
+            cmp -s "$work/consumer-native/plugins/cusExplode.so" "$root/bin/cusExplode.so" ||
+                fail "the CMake target's file is not the module"
+            for module in "$work"/sample/plugins/libgv*.so; do
+                cmp -s "$work/consumer-native/plugins/$(basename "$module")" "$module" ||
+                    fail "the CMake consumer's plugins/ lacks $(basename "$module")"
+            done
+        else
+            fail "find_package(cusExplode) or its link failed"
+        fi
+
         # Every function of the headers, run with the stand-in modules and the
         # module by its soname (the stand-ins first, so the module takes them).
         link_check "$work/linked" "$root/bin/cusExplode.so" "$lib/libkivFramework.a" \
