@@ -409,7 +409,7 @@ case $flavour in
         check_names "$work/symbols/$name"
         if [ "$flavour" = windows-x86-gnu ]; then
             map=bin/cusExplode.dll.map
-            symbolise() { i686-w64-mingw32-addr2line -f -e "$root/bin/cusExplode.dll" "$1"; }
+            symbolise() { i686-w64-mingw32-addr2line -f -C -e "$root/bin/cusExplode.dll" "$1"; }
         else
             map=bin/cusExplode.so.map
             symbolise() { addr2line -f -C -e "$root/bin/cusExplode.so" "$1"; }
