@@ -409,7 +409,7 @@ case $flavour in
         check_names "$work/symbols/$name"
         if [ "$flavour" = windows-x86-gnu ]; then
             map=bin/cusExplode.dll.map
-            symbolise() { i686-w64-mingw32-addr2line -f -C -e "$root/bin/cusExplode.dll" "$1"; }
+            symbolise() { i686-w64-mingw32-addr2line -f -e "$root/bin/cusExplode.dll" "$1" | c++filt -n; }
         else
             map=bin/cusExplode.so.map
             symbolise() { addr2line -f -C -e "$root/bin/cusExplode.so" "$1"; }
@@ -428,7 +428,8 @@ else
     said=$(symbolise "$address" 2>&1)
     where=$(sed -n 2p <<<"$said")
     line=$(sed -n 's|^/cusExplode/code/customs/cusExplode/ExplodeSpawn.cpp:\([0-9]*\).*|\1|p' <<<"$where")
-    if ! grep -q CreateCustomDynamic <<<"$said" || [ -z "$line" ] ||
+    # The name demangled, as the guide has it printed.
+    if ! grep -qF "kivExplodeClass::CreateCustomDynamic(float" <<<"$said" || [ -z "$line" ] ||
         [ "$line" -lt "$first" ] || [ "$line" -gt "$last" ]; then
         fail "$address symbolises to $(echo $said), not to ExplodeSpawn.cpp:$first-$last"
     fi
