@@ -4,7 +4,8 @@
 
 import { Session, StudioError, serverInfo } from './api.js';
 import { ParamPanel } from './controls.js';
-import { Player, Orbit, drawFrame } from './viewport.js';
+import { Player, Orbit, drawFrame, placeCanvas } from './viewport.js';
+import { BoxWatcher, frameSize, parseFrameSize } from './framing.js';
 import { drawCurves } from './timeline.js';
 import { Files } from './files.js';
 import { RequestQueue } from './requests.js';
@@ -255,11 +256,7 @@ document.addEventListener('keydown', (e) => {
 function showView(view) {
   const set = (id, value) => { if (value !== undefined && value !== null && document.activeElement !== $(id)) $(id).value = value; };
   set('fps', view.fps);
-  if (view.width && view.height) {
-    const r = `${view.width}x${view.height}`;
-    if (![...$('resolution').options].some((o) => o.value === r)) $('resolution').add(new Option(r));
-    $('resolution').value = r;
-  }
+  if (view.width && view.height) $('frame-size').textContent = `${view.width}×${view.height}`;
   if (typeof view.background === 'string') set('background', backgroundHex(view.background));
   if (view.backgroundImage !== undefined) {
     const image = view.backgroundImage ?? '';
@@ -287,7 +284,7 @@ const sendView = (change) => queue.submit('view', 'view', change);
 
 // Nothing is on its way: every request answered and the picture of the
 // latest settings on screen (the browser tests wait for this).
-studio.idle = () => !queue.busy() && !player.stale && !player.inFlight && !curvesBusy && curvesCurrent();
+studio.idle = () => !queue.busy() && !frameWatcher.pending && !player.stale && !player.inFlight && !curvesBusy && curvesCurrent();
 
 // A view field this server build does not have ("view.grid: ...") is
 // switched off in the page, with the server's reason as its tooltip.
@@ -301,7 +298,6 @@ function disableMissing(reason) {
 }
 
 $('fps').addEventListener('change', () => sendView({ fps: Number($('fps').value) }));
-$('resolution').addEventListener('change', () => sendView({ size: $('resolution').value }));
 $('background').addEventListener('input', () => sendView({ background: backgroundText($('background').value) }));
 $('background-image').addEventListener('change', () => sendView({ backgroundImage: $('background-image').value || null }));
 $('background-image-clear').addEventListener('click', () => {
@@ -319,6 +315,75 @@ $('schedule').addEventListener('change', () => {
   sendView({ events: { schedule: text || [] } });
 });
 $('camera-reset').addEventListener('click', () => orbit?.reset());
+
+// The frame's size ----------------------------------------------------------------
+
+// 'fit', '16:9' and '1:1' follow the space the view has; "WxH" is a size
+// of its own. The sides' bounds are the server's.
+let frameMode = 'fit';
+let frameLimits = {};
+const frameWatcher = new BoxWatcher($('view-b').parentElement, {
+  onSize: () => fitFrame(),
+  onMove: () => { placeCanvas($('view-b')); placeCanvas($('view-a')); },
+});
+
+// The frame the mode asks for in the view's box (less the canvas's border).
+function wantedFrame() {
+  const box = frameWatcher.box();
+  return frameSize(frameMode, { width: box.width - 2, height: box.height - 2 }, frameLimits);
+}
+
+// Sends the wanted frame's size where it is not the one asked for last.
+function fitFrame() {
+  const view = store.state?.view;
+  const wanted = wantedFrame();
+  if (!studio.session || !view || !wanted) return;
+  const asked = queue.latest('view', 'view');
+  const now = asked?.width ? asked : view;
+  if (wanted.width !== now.width || wanted.height !== now.height) sendView(wanted);
+}
+
+$('resolution').addEventListener('change', () => {
+  const mode = $('resolution').value;
+  $('frame-custom-label').hidden = mode !== 'custom';
+  if (mode === 'custom') {
+    const view = store.state?.view;
+    if (view) $('frame-custom').value = `${view.width}x${view.height}`;
+    $('frame-custom').focus();
+    return;
+  }
+  frameMode = mode;
+  fitFrame();
+});
+$('frame-custom').addEventListener('change', () => {
+  const field = $('frame-custom');
+  const own = parseFrameSize(field.value);
+  const { minSide, maxSide } = frameLimits;
+  const fits = own && [own.width, own.height].every((side) => side >= minSide && side <= maxSide);
+  field.classList.toggle('bad', !fits);
+  field.title = fits ? '' : `width×height, each side ${minSide} to ${maxSide}`;
+  if (!fits) return;
+  const text = `${own.width}x${own.height}`;
+  if (![...$('resolution').options].some((o) => o.value === text)) {
+    $('resolution').insertBefore(new Option(text), $('resolution').querySelector('option[value="custom"]'));
+  }
+  $('resolution').value = text;
+  $('frame-custom-label').hidden = true;
+  frameMode = text;
+  fitFrame();
+});
+
+// Full screen: the view with its stats and compare buttons, nothing else.
+const viewer = $('views').closest('.viewer');
+$('fullscreen').addEventListener('click', () => {
+  if (document.fullscreenElement) document.exitFullscreen().catch(showError);
+  else viewer.requestFullscreen().catch(showError);
+});
+document.addEventListener('fullscreenchange', () => {
+  const on = document.fullscreenElement === viewer;
+  $('fullscreen').setAttribute('aria-pressed', String(on));
+  $('fullscreen').textContent = on ? 'Leave full screen' : 'Full screen';
+});
 
 // Playback ---------------------------------------------------------------------------
 
@@ -426,8 +491,14 @@ async function start() {
     // The view's defaults come with the session's state, its limits from the server.
     $('fps').max = info.limits.maxFps;
     $('events').max = info.limits.maxEvents;
+    frameLimits = { minSide: info.limits.minSide, maxSide: info.limits.maxSide };
     const effect = new URLSearchParams(location.search).get('effect') ?? info.effect ?? null;
-    const { session, state, refused } = await openFirst(effect);
+    const opened = await openFirst(effect);
+    const { session, refused } = opened;
+    // The first frame already of the view's size.
+    const wanted = wantedFrame();
+    const state = wanted && (wanted.width !== opened.state.view?.width || wanted.height !== opened.state.view?.height)
+      ? await session.setView(wanted).catch(() => opened.state) : opened.state;
     studio.session = session;
     files = new Files({ studio, store, queue, history, showError, player });
     files.showWorkspace(info);
