@@ -459,6 +459,71 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
       window.studio.idle(), {}, before.width, before.height);
   });
 
+  test('the curves\' handles, dragged or moved by key, write their parameters with one undo step each', async (t) => {
+    const page = await openPaused(open, 200);
+    if ((await state(page)).curvesVersion === undefined) {
+      t.skip('this server sends no curves');
+      return;
+    }
+    await page.waitForFunction(() => window.studio.idle());
+    const original = Object.fromEntries((await state(page)).params.map((p) => [p.name, p.text]));
+    const handle = (param) => `.curves .handle[data-param="${param}"]`;
+    // The value the page's own plot gives a handle's parameter at a point of the screen.
+    const valueAt = (param, key, x, y) => page.evaluate(async (param, key, x, y) => {
+      const { handleParams, handleValue } = await import('/web/curveplot.js');
+      const { numberText } = await import('/web/formats.js');
+      const c = document.getElementById('curves');
+      const r = c.getBoundingClientRect();
+      const { scale, k } = window.studio.curvesPanel.layout;
+      const p = handleParams(window.studio.state.params);
+      const value = handleValue(key, { t: scale.t(x - r.left - c.clientLeft), y: scale.v(y - r.top - c.clientTop) }, p, k);
+      return numberText(value, p[param].integer);
+    }, param, key, x, y);
+
+    // At 200 ms the growth shows in the picture; the fades and the end lie later.
+    const cases = [['grow', 60, 0, true], ['fade_time', -40, 0], ['duration', 50, 0], ['grow_from', 0, -30, true],
+      ['grow_opacity', 45, 0]];
+    for (const [param, dx, dy, shows] of cases) {
+      const view = await canvasPixels(page, '#view-b');
+      const curves = await canvasPixels(page, '#curves');
+      const node = await page.$(handle(param));
+      await node.scrollIntoView();
+      const box = await node.boundingBox();
+      const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+      const key = await page.$eval(handle(param), (h) => h.dataset.key);
+      const expected = await valueAt(param, key, x + dx, y + dy);
+      assert.notEqual(expected, original[param], `${param}: the drag moves it`);
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      for (let i = 1; i <= 10; i++) await page.mouse.move(x + (dx * i) / 10, y + (dy * i) / 10);
+      // The handle follows the pointer while it is down.
+      assert.equal(await page.$eval(handle(param), (h) => h.getAttribute('aria-valuenow')), expected);
+      await page.mouse.up();
+      await page.waitForFunction((n, v) => window.studio.state.params.find((p) => p.name === n).text === v && window.studio.idle(),
+        {}, param, expected);
+      assert.equal(await page.$eval(`.param[data-name="${param}"] input.value`, (i) => i.value), expected, `${param}'s row shows it`);
+      await waitForPicture(page, '#curves', curves);
+      if (shows) {
+        assert.ok(!(await canvasPixels(page, '#view-b')).pixels.equals(view.pixels), `${param}: the view follows`);
+      }
+    }
+
+    // A focused handle moves by 10 ms a key; the transport keeps its arrows to itself.
+    const age = await page.$eval('#stat-age', (e) => e.textContent);
+    const fade = Number(await paramText(page, 'fade_time'));
+    await page.focus(handle('fade_time'));
+    await page.keyboard.press('ArrowLeft');
+    await page.waitForFunction((v) => window.studio.state.params.find((p) => p.name === 'fade_time').text === v && window.studio.idle(),
+      {}, String(fade + 10));
+    assert.equal(await page.$eval('#stat-age', (e) => e.textContent), age, 'the transport stayed');
+
+    // One undo a gesture: six undos bring every value back, and nothing is left to undo.
+    for (let i = 0; i < cases.length + 1; i++) await page.click('#undo');
+    await page.waitForFunction(() => window.studio.idle());
+    for (const [param] of cases) assert.equal(await paramText(page, param), original[param], `${param} undone`);
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), true);
+  });
+
   test('a background image of the workspace is chosen, shown behind the effect and cleared', async () => {
     const sky = new PNG({ width: 8, height: 6 });
     for (let i = 0; i < sky.data.length; i += 4) sky.data.set([200, 40, 90, 255], i);

@@ -6,7 +6,7 @@ import { Session, StudioError, serverInfo } from './api.js';
 import { ParamPanel } from './controls.js';
 import { Player, Orbit, drawFrame, placeCanvas } from './viewport.js';
 import { BoxWatcher, frameSize, parseFrameSize } from './framing.js';
-import { drawCurves } from './timeline.js';
+import { CurvesPanel } from './timeline.js';
 import { Files } from './files.js';
 import { RequestQueue } from './requests.js';
 import { SessionStore, mergeView } from './store.js';
@@ -36,6 +36,13 @@ export const studio = {
 
 const panel = new ParamPanel($('param-list'), $('filter'), onEdit);
 const player = new Player({ fetchFrames, show: showFrames, onAge: showAge, onPace: showPace });
+// A handle on the curves writes its parameter as the parameter's row does,
+// and the row shows the value it writes.
+const curvesPanel = new CurvesPanel($('curves'), {
+  edit: (name, text, final) => { panel.setValue(name, text); onEdit(name, text, final); },
+  params: () => store.state?.params || [],
+});
+studio.curvesPanel = curvesPanel;
 let orbit = null;
 let files = null;
 
@@ -110,8 +117,10 @@ store.subscribe((state) => {
       { workerFailed: true });
   }
 });
-// After the frame that the change asks for, when that comes.
+// After the frame that the change asks for, when that comes; the handles
+// follow the values at once.
 store.subscribe(() => setTimeout(updateCurves, 0));
+store.subscribe(() => curvesPanel.show(studio.curves));
 
 // The curves follow the State's version; they are fetched once nothing
 // else is on its way (the change's frame drawn), since the worker samples
@@ -126,7 +135,7 @@ async function updateCurves() {
     const got = await studio.session.curves();
     studio.curves = got.curves;
     studio.curvesVersion = got.version;
-    drawCurves($('curves'), studio.curves, player.age);
+    curvesPanel.show(studio.curves, player.age);
   } catch (e) {
     // Shown once; the next change asks again.
     studio.curvesVersion = store.state?.curvesVersion;
@@ -424,7 +433,7 @@ function showAge(age, frames) {
   if (document.activeElement !== $('age')) $('age').value = String(age);
   const ends = (frames || []).map((f) => f.runEndMs).filter(Number.isFinite);
   if (ends.length) setRunEnd(Math.max(...ends));
-  drawCurves($('curves'), studio.curves, age);
+  curvesPanel.show(studio.curves, age);
   syncTransport();
 }
 
