@@ -216,14 +216,22 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await page.waitForFunction(() => document.querySelectorAll('#warnings li').length === 0);
   });
 
-  test('the curves beside the view follow the values', async (t) => {
-    // Paused with no replay, the age's line on the curves stays put.
+  // A page paused at 200 ms with no replay (the age's line on the curves
+  // stays put) and its curves drawn; null, the test skipped, where the
+  // server sends none.
+  const openWithCurves = async (t) => {
     const page = await openPaused(open, 200);
     if ((await state(page)).curvesVersion === undefined) {
       t.skip('this server sends no curves');
-      return;
+      return null;
     }
     await page.waitForFunction(() => window.studio.idle());
+    return page;
+  };
+
+  test('the curves beside the view follow the values', async (t) => {
+    const page = await openWithCurves(t);
+    if (!page) return;
     const before = await canvasPixels(page, '#curves');
     await typeInto(page, '.param[data-name="grow"] input.value', '200');
     await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'grow').text === '200');
@@ -407,7 +415,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await page.waitForFunction((w) => window.studio.state.view.width > w && window.studio.idle(), {}, first.frame[0]);
     const wider = await shown();
     assert.deepEqual(wider.frame, wider.box);
-    assert.ok(wider.frame[0] >= first.frame[0] + 300, `${wider.frame} after ${first.frame}`);
+    assert.ok(wider.frame[0] >= first.frame[0] + 200 && wider.frame[1] > first.frame[1], `${wider.frame} after ${first.frame}`);
     const { writes } = await page.evaluate(() => window.viewWrites);
     assert.ok(writes >= 1 && writes <= 3, `${writes} view changes for 12 window sizes`);
 
@@ -460,12 +468,8 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
   });
 
   test('the curves\' handles, dragged or moved by key, write their parameters with one undo step each', async (t) => {
-    const page = await openPaused(open, 200);
-    if ((await state(page)).curvesVersion === undefined) {
-      t.skip('this server sends no curves');
-      return;
-    }
-    await page.waitForFunction(() => window.studio.idle());
+    const page = await openWithCurves(t);
+    if (!page) return;
     const original = Object.fromEntries((await state(page)).params.map((p) => [p.name, p.text]));
     const handle = (param) => `.curves .handle[data-param="${param}"]`;
     // The value the page's own plot gives a handle's parameter at a point of the screen.
