@@ -7,13 +7,18 @@
 # Microsoft-ABI DLL by the name of its PDB.
 include_guard(GLOBAL)
 
-# kiv_debug_info(FLAGS): the code that links the interface library FLAGS is
-# compiled with debug information (which changes no generated code), its
-# files named below /cusExplode for the source tree and /cusExplode/build
-# for the build tree, so no folder of the build machine reaches the
-# symbols. (The later map wins with GCC, the longer with clang.)
-function(kiv_debug_info flags)
-  target_compile_options(${flags} INTERFACE -g
+# kiv_debug_info(TARGET): TARGET, or the code that links it when it is an
+# interface library, is compiled with debug information (which changes no
+# generated code), its files named below /cusExplode for the source tree and
+# /cusExplode/build for the build tree, so no folder of the build machine
+# reaches the symbols. (The later map wins with GCC, the longer with clang.)
+function(kiv_debug_info target)
+  get_target_property(type ${target} TYPE)
+  set(scope PRIVATE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    set(scope INTERFACE)
+  endif()
+  target_compile_options(${target} ${scope} -g
     -fdebug-prefix-map=${PROJECT_SOURCE_DIR}=/cusExplode
     -fdebug-prefix-map=${PROJECT_BINARY_DIR}=/cusExplode/build)
 endfunction()

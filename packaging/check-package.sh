@@ -225,9 +225,17 @@ case $flavour in
         sample_build cmake -S "$root/sdk" -B "$work/sample" -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror"
         sample_run env -u LD_LIBRARY_PATH ./sampleHost
+        # Every function of the headers, run with the stand-in modules and the
+        # module by its soname (the stand-ins first, so the module takes them).
         link_check "$work/linked" "$root/bin/cusExplode.so" "$lib/libkivFramework.a" \
             "$lib/libkivPlatform.a" "$lib/libkivMath.a" -L "$work/sample/plugins" \
-            -lgvsh -lgvModel -lgvKernel -lgvMemLeak -lgvWorld -lm
+            -lgvsh -lgvModel -lgvKernel -lgvMemLeak -lgvWorld -lm \
+            -Wl,-rpath,"$work/sample/plugins:$root/bin"
+        if [ -f "$work/linked" ]; then
+            (cd "$work" && env -u LD_LIBRARY_PATH "$work/linked" >"$work/linked-all.log" 2>&1) ||
+                { fail "the program calling every function of the headers fails:"
+                  sed 's/^/    /' "$work/linked-all.log"; }
+        fi
 
         tool=$root/bin/explode-preview
         said=$("$tool" --version 2>&1)

@@ -41,7 +41,7 @@ int kivModuleClass::WriteAutosave(FILE* out) {
     char moduleText[KIV_NAME_SIZE];
     kivCopyText(moduleText, sizeof moduleText, module);
     FlattenLineBreaks(moduleText);
-    writer.Line("%s%s", "// *** Module autosave ***", "");
+    writer.Line("%s%s", KIV_AUTOSAVE_HEADER, "");
     writer.Line("\nmodule = %s%s", moduleText, "");
     char value[KIV_TEXT_SIZE];
     char recordName[KIV_NAME_SIZE];

@@ -130,4 +130,7 @@ private:
     int WriteAutosave(FILE* out);
 };
 
+// The autosave's first line; a reader of the file meets it as a comment.
+#define KIV_AUTOSAVE_HEADER "// *** Module autosave ***"
+
 #endif

@@ -317,6 +317,8 @@ TEST_F(StudioTest, AChangeOnDiskIsShownAndSettledEitherWay) {
     Answer state = Get(path);
     EXPECT_TRUE(state.body["diskChanged"].get<bool>());
     EXPECT_EQ(Param(state.body, "duration")["text"], "2600");
+    // What the file holds otherwise than the session is named: its duration, and size.
+    EXPECT_EQ(state.body["diskDiffers"], json({"duration", "size"}));
     EXPECT_EQ(Post(path + "/save").status, 409);
     EXPECT_EQ(Get(path + "/export/sheet").status, 409);
 
@@ -335,6 +337,19 @@ TEST_F(StudioTest, AChangeOnDiskIsShownAndSettledEitherWay) {
     EXPECT_EQ(Param(disk.body, "size")["text"], "4.00000");
     EXPECT_FALSE(disk.body["dirty"].get<bool>());
     EXPECT_EQ(Post(path + "/reload", {{"take", "neither"}}).status, 400);
+    EXPECT_FALSE(disk.body["effectGone"].get<bool>());
+
+    // Deleted (or moved away), the open file is written again by a plain save.
+    ASSERT_EQ(Post(path + "/param", {{"name", "size"}, {"value", "3"}}).status, 200);
+    std::filesystem::rename(Workspace() / "smoke.txt", Workspace() / "moved.txt");
+    Answer gone = Get(path);
+    EXPECT_TRUE(gone.body["diskChanged"].get<bool>());
+    EXPECT_TRUE(gone.body["effectGone"].get<bool>());
+    Answer again = Post(path + "/save");
+    ASSERT_EQ(again.status, 200) << again.bytes;
+    EXPECT_FALSE(again.body["diskChanged"].get<bool>());
+    EXPECT_FALSE(again.body["effectGone"].get<bool>());
+    EXPECT_NE(ReadFile(Workspace() / "smoke.txt").find("size = 3.00000"), std::string::npos);
 }
 
 TEST_F(StudioTest, AModelFileThatChangesIsLoadedAgain) {

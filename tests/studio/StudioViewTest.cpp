@@ -82,6 +82,46 @@ TEST(StudioView, LimitsAreTheStudiosOwn) {
     }
 }
 
+// The page changes the count and the schedule one at a time; neither may
+// leave the other refused.
+TEST(StudioView, TheCountAndTheScheduleFollowEachOther) {
+    struct Step {
+        json events;
+        int count;
+        std::vector<int> schedule;
+        bool valid;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{{{"schedule", "0,100,350"}}, 3, {0, 100, 350}, true},
+         {{{"count", 1}}, 1, {0}, true},
+         {{{"count", 4}}, 4, {0, 0, 0, 0}, true}},
+        {{{{"schedule", "0,100,250"}}, 3, {0, 100, 250}, true},
+         {{{"count", 5}}, 5, {0, 100, 250, 400, 550}, true},
+         {{{"schedule", json::array()}}, 5, {}, true},
+         {{{"count", 2}}, 2, {}, true}},
+        {{{{"count", 20}}, 20, {}, true},
+         {{{"schedule", "0,10,20"}}, 3, {0, 10, 20}, true},
+         {{{"count", 2}, {"schedule", "0,10,20"}}, 2, {0, 10, 20}, false}},
+    };
+    for (const std::vector<Step>& steps : cases) {
+        studio::View view;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.events.dump());
+            std::string error;
+            ASSERT_TRUE(studio::PatchView({{"events", step.events}}, &view, &error)) << error;
+            EXPECT_EQ(view.events, step.count);
+            EXPECT_EQ(view.scheduleMs, step.schedule);
+            bool valid = true;
+            try {
+                preview::CheckSettings(studio::PreviewSettingsOf(view, "", "", {}));
+            } catch (const std::exception&) {
+                valid = false;
+            }
+            EXPECT_EQ(valid, step.valid);
+        }
+    }
+}
+
 TEST(StudioView, ANewViewIsTheRunsDefaultsButForTheStudiosOwn) {
     const studio::View view;
     preview::PreviewSettings expected;

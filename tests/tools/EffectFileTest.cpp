@@ -77,6 +77,28 @@ TEST_F(EffectFileRead, AcceptedForms) {
     }
 }
 
+// What a Save over the file would drop: free comments and blank lines, not
+// the header, the records, commented-out texts or the final line break.
+TEST_F(EffectFileRead, LinesASaveDoesNotKeepAreCounted) {
+    const struct {
+        std::string text;
+        int notKept;
+    } cases[] = {
+        {std::string(HEADER) + "module = cusExplode\nsize = 2\n//shader = ", 0},
+        {std::string(HEADER) + "size = 2\n", 0},
+        {std::string(HEADER) + "// a note\nsize = 2", 1},
+        {"\n\nsize = 2\r\n\r\n", 3},
+        {"   // indented note\n\t\n//nothing = \n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        hostkit::EffectFile parsed;
+        std::string error;
+        ASSERT_TRUE(hostkit::ParseEffectText(c.text, "fx.txt", &parsed, &error)) << error;
+        EXPECT_EQ(parsed.linesNotKept, c.notKept);
+    }
+}
+
 TEST_F(EffectFileRead, ModuleLine) {
     kivObjClass* objClass = NewClass();
     hostkit::EffectFile effect;

@@ -14,6 +14,7 @@
 #include "render/ObjModel.h"
 #include "tools/preview/running/PreviewSettings.h"
 #include "tools/hostkit/EffectFile.h"
+#include "tools/hostkit/NumberText.h"
 
 namespace studio {
 
@@ -229,6 +230,7 @@ Reply Session::Start(const std::string& effect) {
     }
     effect_ = effect;
     effectStamp_ = stamp;
+    linesNotKept_ = parsed.linesNotKept;
     if (!Launch(&edited_, &failure) ||
         !Configure(&edited_, {}, effect.empty() ? "starting" : "opening " + effect, &failure)) {
         return failure;
@@ -247,6 +249,46 @@ void Session::NoticeEffectChange() {
             diskChanged_ = true;
         }
     }
+}
+
+bool Session::EffectGone() const {
+    if (effect_.empty()) {
+        return false;
+    }
+    WorkspacePath path = context_.workspace->Resolve(effect_);
+    return path.status == 0 && !StampOf(path.absolute).exists;
+}
+
+namespace {
+
+// The same value in two texts: "4.5" in a file is the module's "4.50000".
+bool SameValue(const std::string& a, const std::string& b) {
+    double x = 0, y = 0;
+    const bool numbers = hostkit::ReadNumber(a, &x) == hostkit::NumberRead::OK &&
+                         hostkit::ReadNumber(b, &y) == hostkit::NumberRead::OK;
+    return numbers ? x == y : a == b;
+}
+
+}  // namespace
+
+json Session::DiskDiffers() {
+    json names = json::array();
+    hostkit::EffectFile parsed;
+    FileStamp stamp;
+    Reply ignored;
+    if (!diskChanged_ || EffectGone() || !ReadEffect(effect_, &parsed, &stamp, &ignored)) {
+        return names;
+    }
+    for (const Param& param : edited_.params) {
+        for (const hostkit::EffectSetting& setting : parsed.settings) {
+            if (!setting.commentedOut && SameName(setting.name, param.name) &&
+                !SameValue(setting.value, param.text)) {
+                names.push_back(param.name);
+                break;
+            }
+        }
+    }
+    return names;
 }
 
 // A model file that changed or is gone since it was read; a reload that
@@ -359,6 +401,9 @@ Reply Session::State() {
         {"frameMs", edited_.frameMs},
         {"error", failed_ ? json{{"message", failure_}, {"doing", failedDoing_}} : json(nullptr)},
         {"diskChanged", diskChanged_},
+        {"effectGone", diskChanged_ && EffectGone()},
+        {"diskDiffers", DiskDiffers()},
+        {"linesNotKept", effect_.empty() ? 0 : linesNotKept_},
         {"filesChanged", ChangedFiles()},
         {"fileErrors", fileErrors},
         {"pinned", comparing_},
@@ -581,6 +626,7 @@ Reply Session::Open(const json& body) {
         return failure;
     }
     effectStamp_ = stamp;
+    linesNotKept_ = parsed.linesNotKept;
     diskChanged_ = false;
     edited_.edits.clear();
     MarkSaved();
@@ -608,7 +654,8 @@ Reply Session::Save(const json& body) {
     }
     const bool replace = body.value("replace", false);
     NoticeEffectChange();
-    if (!named && diskChanged_) {
+    // A file gone from disk may be written again: nothing there is lost.
+    if (!named && diskChanged_ && !EffectGone()) {
         return ErrorReply(409, effect_ +
                                    " changed on disk; reload it, or save with a path to "
                                    "overwrite it");
@@ -640,6 +687,7 @@ Reply Session::Save(const json& body) {
     }
     effect_ = path;
     effectStamp_ = stamp;
+    linesNotKept_ = parsed.linesNotKept;
     diskChanged_ = false;
     MarkSaved();
     return State();
@@ -665,6 +713,7 @@ Reply Session::Reload(const json& body) {
         return failure;
     }
     effectStamp_ = stamp;
+    linesNotKept_ = parsed.linesNotKept;
     diskChanged_ = false;
     if (take == "disk") {
         edited_.edits.clear();

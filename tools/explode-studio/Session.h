@@ -109,6 +109,10 @@ private:
     bool WriteParam(const std::string& name, const std::string& text, Reply* failure);
     // Whether the open file is still as it was read: a stat, nothing is sent.
     void NoticeEffectChange();
+    // The open file is no longer on disk (deleted, or moved away).
+    bool EffectGone() const;
+    // The parameters whose value in the file on disk is not the session's.
+    nlohmann::json DiskDiffers();
     // The model file (as the effect names it) and the background image that
     // changed on disk and are read again before the next frame.
     std::vector<std::string> ChangedFiles() const;
@@ -138,6 +142,7 @@ private:
     View view_;
     std::string effect_;  // workspace path of the open file; empty: none
     FileStamp effectStamp_;
+    int linesNotKept_ = 0;  // the open file's, when last read
     FileStamp modelStamp_;  // the model file's, when last read
     FileStamp modelTried_;  // the model file's, when reading it again was refused
     FileStamp imageStamp_;  // the background image's, when last checked

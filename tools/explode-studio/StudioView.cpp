@@ -161,6 +161,27 @@ bool ReadSchedule(const json& schedule, std::vector<int>* out, std::string* erro
     return true;
 }
 
+// The count and a schedule are one setting seen two ways, changed one at a
+// time from the page: a schedule given alone sets the count, and a count
+// given alone cuts the schedule or goes on from its last time by its last
+// gap. Both given must agree, as on the command line.
+void FollowSchedule(bool countGiven, bool scheduleGiven, View* view) {
+    std::vector<int>& times = view->scheduleMs;
+    if (times.empty() || countGiven == scheduleGiven) {
+        return;
+    }
+    if (scheduleGiven) {
+        view->events = (int)times.size();
+        return;
+    }
+    const size_t count = (size_t)view->events;
+    const int gap = times.size() > 1 ? times.back() - times[times.size() - 2] : 0;
+    while (times.size() < count) {
+        times.push_back(times.back() + gap);
+    }
+    times.resize(count);
+}
+
 bool PatchEvents(const json& patch, View* view, std::string* error) {
     if (!CheckObject(patch, "events", error) ||
         !ReadInt(patch, "count", "events.count", 1, preview::STUDIO_MAX_EVENTS, &view->events,
@@ -189,6 +210,7 @@ bool PatchEvents(const json& patch, View* view, std::string* error) {
     if (patch.contains("schedule") && !ReadSchedule(patch["schedule"], &view->scheduleMs, error)) {
         return false;
     }
+    FollowSchedule(patch.contains("count"), patch.contains("schedule"), view);
     return true;
 }
 

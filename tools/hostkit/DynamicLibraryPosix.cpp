@@ -4,7 +4,6 @@
 
 #include <dlfcn.h>
 #include <limits.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace hostkit {
@@ -38,18 +37,6 @@ std::string ExecutableFolder() {
     std::string path = ExecutablePath();
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string ModuleBesideProgram(const std::string& fileName) {
-    std::string folder = ExecutableFolder();
-    if (!folder.empty()) {
-        std::string beside = folder + "/" + fileName;
-        struct stat status;
-        if (stat(beside.c_str(), &status) == 0) {
-            return beside;
-        }
-    }
-    return fileName;
 }
 
 }  // namespace hostkit

@@ -44,15 +44,4 @@ std::string ExecutableFolder() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-std::string ModuleBesideProgram(const std::string& fileName) {
-    std::string folder = ExecutableFolder();
-    if (!folder.empty()) {
-        std::string beside = folder + "\\" + fileName;
-        if (GetFileAttributesA(beside.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            return beside;
-        }
-    }
-    return fileName;
-}
-
 }  // namespace hostkit

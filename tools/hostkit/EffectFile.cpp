@@ -108,6 +108,8 @@ bool ParseEffectText(const std::string& text, const std::string& path, EffectFil
         }
         std::string trimmed = Trim(content);
         if (trimmed.empty()) {
+            // The empty "line" after the last line break is none.
+            effect.linesNotKept += end < text.size() ? 1 : 0;
             continue;
         }
         if (trimmed.compare(0, 2, "//") == 0) {
@@ -117,6 +119,8 @@ bool ParseEffectText(const std::string& text, const std::string& path, EffectFil
                 setting.text = content;
                 setting.commentedOut = true;
                 effect.settings.push_back(setting);
+            } else if (trimmed != KIV_AUTOSAVE_HEADER) {
+                ++effect.linesNotKept;
             }
             continue;
         }

@@ -27,6 +27,9 @@ struct EffectFile {
     bool hasModule = false;               // a `module = ` line was there
     std::string module;                   // its text
     std::vector<EffectSetting> settings;  // in file order
+    // Free comments and blank lines: the module's Save writes its records
+    // only, so saving over the file drops them.
+    int linesNotKept = 0;
 };
 
 // Splits `text` into settings. Fails, with "path:line: why: text" in

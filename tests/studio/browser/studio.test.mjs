@@ -644,6 +644,21 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await page.click('#save-as');
     await page.waitForFunction(() => document.getElementById('file-name').textContent === 'saved-by-page.txt');
 
+    // Saving over a file with comments of its own says they go, first.
+    fs.writeFileSync(path.join(workspace, 'noted.txt'), '// my notes\n\nsize = 2\n');
+    await typeInto(page, '#open-path', 'noted.txt');
+    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'noted.txt');
+    const messages = [];
+    page.onDialog = (d) => { messages.push(d.message()); d.dismiss(); };
+    await page.click('#save');
+    await new Promise((r) => setTimeout(r, 300));
+    assert.match(messages.join(), /noted\.txt has 2 comment or blank lines that saving does not keep/);
+    assert.equal(fs.readFileSync(path.join(workspace, 'noted.txt'), 'utf8'), '// my notes\n\nsize = 2\n');
+    page.onDialog = (d) => d.accept('saved-by-page.txt');
+    await page.click('#save-as');
+    await page.waitForFunction(() => document.getElementById('file-name').textContent === 'saved-by-page.txt');
+    await typeInto(page, `${sizeRow} input.value`, '3.25');
+
     // Save writes the open file again, now the saved-as one.
     await typeInto(page, `${sizeRow} input.value`, '1.5');
     await page.waitForFunction(() => !document.getElementById('unsaved').hidden);
@@ -671,6 +686,39 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     const page = await openStudio(browser, other.url);
     pages.push(page);
     await checkDefaults(page, 'gone.txt');
+  });
+
+  test('unsaved edits ask before the page goes, and a reopened page offers them with the view', async () => {
+    const page = await open('?effect=flash.txt');
+    const dialogs = [];
+    page.onDialog = (d) => { dialogs.push(d.type()); d.accept(); };
+    const flashRow = '.param[data-name="size"]';
+    await typeInto(page, `${flashRow} input.value`, '3');
+    await page.waitForFunction(() => window.studio.state.dirty === true);
+    await page.select('#resolution', '256x256');
+    await page.waitForFunction(() => window.studio.state.view.width === 256);
+
+    await page.reload();
+    await page.waitForFunction(() => window.studio?.state?.params?.length > 0);
+    assert.deepEqual(dialogs, ['beforeunload'], 'leaving with unsaved edits asked first');
+    await page.waitForSelector('#restore:not([hidden])');
+    assert.match(await page.$eval('#restore-text', (e) => e.textContent), /1 unsaved value of flash\.txt .*\(size\)/);
+    assert.equal(await paramText(page, 'size') === '3.00000', false, 'nothing is restored unasked');
+    await page.click('#restore-yes');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '3.00000');
+    await page.waitForFunction(() => window.studio.state.view.width === 256);
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), false, 'the restored value can be undone');
+
+    // Discarded, they are offered no more.
+    await page.reload();
+    await page.waitForSelector('#restore:not([hidden])');
+    await page.click('#restore-no');
+    dialogs.length = 0;
+    await page.reload();
+    await page.waitForFunction(() => window.studio?.state?.params?.length > 0);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await page.$eval('#restore', (e) => e.hidden), true);
+    assert.deepEqual(dialogs, [], 'nothing unsaved, nothing asked');
   });
 
   test('A and B play side by side in step, what differs marked; swap and drop', async () => {
@@ -736,11 +784,25 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
 
     fs.writeFileSync(file, original.replace(/^duration = .*$/m, 'duration = 600'));
     await page.waitForSelector('#disk-changed:not([hidden])');
+    // Keeping mine would write over these: the banner names them.
+    assert.match(await page.$eval('#disk-changed-text', (e) => e.textContent), /duration, size differ from the page's/);
     await page.click('#keep-mine');
     await page.waitForSelector('#disk-changed[hidden]');
     assert.equal(await paramText(page, 'size'), '4.50000', 'my values stay');
     assert.equal(await paramText(page, 'duration'), '1200');
     assert.equal(await page.$eval('#unsaved', (e) => e.hidden), false, 'and are unsaved changes over the file');
+
+    // Moved away, the file offers to be saved where it was, or elsewhere.
+    fs.renameSync(file, path.join(workspace, 'edited-moved.txt'));
+    await page.waitForSelector('#disk-changed:not([hidden])');
+    assert.match(await page.$eval('#disk-changed-text', (e) => e.textContent), /edited\.txt is no longer on disk/);
+    const shown = await page.$$eval('#disk-changed button', (b) => b.filter((x) => !x.hidden).map((x) => x.id));
+    assert.deepEqual(shown, ['save-here', 'save-elsewhere']);
+    await page.click('#save-here');
+    await page.waitForSelector('#disk-changed[hidden]');
+    await page.waitForFunction(() => document.getElementById('unsaved').hidden);
+    assert.match(fs.readFileSync(file, 'utf8'), /^size = 4\.50000$/m);
+    assert.equal(await page.$eval('#error', (e) => e.hidden), true);
   });
 
   test('errors show what was being done: a refused value, and a worker killed with a restart', async () => {
@@ -753,7 +815,12 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.match(await page.$eval(`${sizeRow} .problem`, (e) => e.textContent), /not a float/);
     assert.equal(await page.$eval('#restart', (b) => b.hidden), true, 'the worker is fine: no restart offered');
     assert.equal(await page.$eval('#undo', (b) => b.disabled), true, 'a refused value is no step to undo');
-    await page.click('#error-close');
+    const held = await paramText(page, 'size');
+    await page.waitForFunction((t) => document.querySelector('.param[data-name="size"] input.value').value === t, {}, held);
+    // The next good write clears the banner and the row's reason.
+    await typeInto(page, `${sizeRow} input.value`, '2');
+    await page.waitForSelector('#error[hidden]');
+    assert.equal(await page.$eval(`${sizeRow} .problem`, (e) => e.textContent), '');
 
     // A server of its own, so that its only workers are this page's.
     const own = await startServer(workspace, ['fireball.txt']);

@@ -19,6 +19,8 @@ export class Files {
       const path = prompt('Save as (a path in the workspace):', store.state?.effect || 'effect.txt');
       if (path && path.trim()) this.save(path.trim());
     });
+    $('save-here').addEventListener('click', () => this.save());
+    $('save-elsewhere').addEventListener('click', () => $('save-as').click());
     $('take-file').addEventListener('click', () => this.reload('disk'));
     $('keep-mine').addEventListener('click', () => this.reload('mine'));
     for (const a of document.querySelectorAll('[data-export]')) {
@@ -42,6 +44,16 @@ export class Files {
   // or a save is refused until the change is settled one way or the other.
   showDisk(state) {
     $('disk-changed').hidden = !state.diskChanged;
+    // A file gone from disk has no values to take: it can be written again.
+    const gone = !!state.effectGone;
+    const differs = state.diskDiffers || [];
+    $('disk-changed-text').textContent = gone
+      ? `${state.effect} is no longer on disk (deleted or moved).`
+      : `The file changed on disk${differs.length ? `: ${differs.join(', ')} differ${differs.length === 1 ? 's' : ''} from the page's` : ''}.`;
+    $('take-file').hidden = gone;
+    $('keep-mine').hidden = gone;
+    $('save-here').hidden = !gone;
+    $('save-elsewhere').hidden = !gone;
     for (const a of document.querySelectorAll('[data-export]')) {
       a.setAttribute('aria-disabled', String(!!state.diskChanged));
     }
@@ -71,6 +83,14 @@ export class Files {
   async save(path) {
     try {
       await this.queue.settled();
+      // The module's Save writes its records only: over a file with notes of
+      // its own, say so before they go (once a file, since after the save
+      // the file has none).
+      const state0 = this.store.state;
+      const over = !path || path === state0?.effect;
+      const notes = over ? state0?.linesNotKept || 0 : 0;
+      if (notes > 0 && !confirm(`${state0.effect} has ${notes} comment or blank line${notes === 1 ? '' : 's'} ` +
+        'that saving does not keep: the file will hold the module\'s records only. Save?')) return;
       let state;
       try {
         state = await this.studio.session.save(path);

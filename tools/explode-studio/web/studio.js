@@ -12,6 +12,7 @@ import { RequestQueue } from './requests.js';
 import { SessionStore, mergeView } from './store.js';
 import { UndoHistory } from './history.js';
 import { backgroundHex, backgroundText } from './formats.js';
+import { KeptEdits } from './keep.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -55,11 +56,13 @@ queue.lane('view', {
   send: (key, change) => studio.session.setView(change),
   merge: mergeView,
   done: (key, change, state) => {
+    // A frame size that follows the window is no write of the designer's.
+    if (key !== 'frame') clearWriteError();
     store.apply(state);
     player.refresh({ restart: false });
   },
   failed: (key, change, e) => {
-    showError(e);
+    showError(e, { fromWrite: true });
     if (e.status === 501) disableMissing(e.reason);
     // The controls go back to the view the server holds.
     if (store.state?.view) showView(store.state.view);
@@ -71,11 +74,17 @@ queue.lane('view', {
 
 // An error, with a restart where the worker failed: it crashed or hung
 // (500, 504), or the session waits for a restart since it did (409).
-function showError(e, { workerFailed = false } = {}) {
+// fromWrite: a refused value, which the next good write clears.
+function showError(e, { workerFailed = false, fromWrite = false } = {}) {
   const text = e instanceof StudioError ? `Error ${e.doing}: ${e.reason}` : `Error: ${e.message || e}`;
   $('error-text').textContent = text;
-  $('restart').hidden = !(workerFailed || [409, 500, 504].includes(e.status));
+  // Restart is for a worker that crashed or hung, not for a refused save.
+  $('restart').hidden = !(workerFailed || [500, 504].includes(e.status) || (e.status === 409 && store.state?.state === 'error'));
   $('error').hidden = false;
+  $('error').dataset.fromWrite = String(fromWrite);
+}
+function clearWriteError() {
+  if ($('error').dataset.fromWrite === 'true') $('error').hidden = true;
 }
 $('error-close').addEventListener('click', () => { $('error').hidden = true; });
 $('restart').addEventListener('click', async () => {
@@ -186,6 +195,7 @@ function onEdit(name, text, final) {
 function onWritten(name, sent, state) {
   if (unanswered.get(name)?.after === sent) unanswered.delete(name);
   panel.setProblem(name, '');
+  clearWriteError();
   store.apply(state);
   replayOrRefresh();
 }
@@ -210,7 +220,10 @@ function onWriteFailed(name, sent, e) {
     markUnsaved();
   }
   panel.setProblem(name, e.reason || e.message);
-  showError(e);
+  // The row shows what the module holds again, the reason beside it.
+  const held = store.text(name);
+  if (held !== undefined && queue.latest('param', name) === undefined) panel.setValue(name, held);
+  showError(e, { fromWrite: true });
 }
 
 // Writes a step's value back (undo: `before`) or again (redo: `after`).
@@ -347,9 +360,26 @@ function fitFrame() {
   const view = store.state?.view;
   const wanted = wantedFrame();
   if (!studio.session || !view || !wanted) return;
-  const asked = queue.latest('view', 'view');
-  const now = asked?.width ? asked : view;
-  if (wanted.width !== now.width || wanted.height !== now.height) sendView(wanted);
+  const asked = [queue.latest('view', 'frame'), queue.latest('view', 'view')].find((change) => change?.width);
+  const now = asked ?? view;
+  if (wanted.width !== now.width || wanted.height !== now.height) queue.submit('view', 'frame', wanted);
+}
+
+// A frame size given back (kept edits) stays as given: a size of its own,
+// unless it is the one the mode gives in this window anyway.
+function keepFrame({ width, height }) {
+  const wanted = wantedFrame();
+  if (wanted && wanted.width === width && wanted.height === height) return;
+  useFixedFrame(`${width}x${height}`);
+}
+
+function useFixedFrame(text) {
+  if (![...$('resolution').options].some((o) => o.value === text)) {
+    $('resolution').insertBefore(new Option(text), $('resolution').querySelector('option[value="custom"]'));
+  }
+  $('resolution').value = text;
+  $('frame-custom-label').hidden = true;
+  frameMode = text;
 }
 
 $('resolution').addEventListener('change', () => {
@@ -372,13 +402,7 @@ $('frame-custom').addEventListener('change', () => {
   field.classList.toggle('bad', !fits);
   field.title = fits ? '' : `width×height, each side ${minSide} to ${maxSide}`;
   if (!fits) return;
-  const text = `${own.width}x${own.height}`;
-  if (![...$('resolution').options].some((o) => o.value === text)) {
-    $('resolution').insertBefore(new Option(text), $('resolution').querySelector('option[value="custom"]'));
-  }
-  $('resolution').value = text;
-  $('frame-custom-label').hidden = true;
-  frameMode = text;
+  useFixedFrame(`${own.width}x${own.height}`);
   fitFrame();
 });
 
@@ -511,6 +535,7 @@ async function start() {
     studio.session = session;
     files = new Files({ studio, store, queue, history, showError, player });
     files.showWorkspace(info);
+    offerKept(state);
     store.apply(state);
     player.refresh({ restart: true });
     syncTransport();
@@ -521,6 +546,51 @@ async function start() {
     showError(e);
   }
 }
+
+// Unsaved edits of an earlier page on this file are offered once; until
+// the designer answers (or edits), what was kept stays kept.
+const kept = new KeptEdits(browserStorage(), location.host);
+let keptOffer = null;
+store.subscribe((state) => { if (!keptOffer || state.dirty) kept.follow(state); });
+function offerKept(state) {
+  keptOffer = kept.offer(state);
+  if (!keptOffer) return;
+  const n = Object.keys(keptOffer.values).length;
+  $('restore-text').textContent =
+    `${n} unsaved value${n === 1 ? '' : 's'} of ${state.effect || 'the defaults'} from an earlier visit (${Object.keys(keptOffer.values).join(', ')}), with its view.`;
+  $('restore').hidden = false;
+}
+$('restore-yes').addEventListener('click', () => {
+  const offer = keptOffer;
+  keptOffer = null;
+  $('restore').hidden = true;
+  if (!offer) return;
+  for (const [name, text] of Object.entries(offer.values)) {
+    panel.setValue(name, text);
+    onEdit(name, text, true);
+  }
+  if (offer.view.width && offer.view.height) keepFrame(offer.view);
+  if (Object.keys(offer.view).length) sendView(offer.view);
+});
+$('restore-no').addEventListener('click', () => {
+  keptOffer = null;
+  $('restore').hidden = true;
+  kept.forget(store.state?.effect);
+});
+function browserStorage() {
+  try {
+    return window.localStorage;
+  } catch {
+    return { getItem: () => null, setItem() {}, removeItem() {} };
+  }
+}
+
+// Closing or reloading with unsaved edits asks first.
+addEventListener('beforeunload', (e) => {
+  if (!studio.unsaved) return;
+  e.preventDefault();
+  e.returnValue = '';
+});
 
 // The effect asked for, or, where it cannot be opened (gone, moved, not an
 // effect), a session on the class's defaults with the reason shown, so that
