@@ -33,6 +33,20 @@ std::unique_ptr<Model> Model::Load(const char* name) noexcept {
     }
 }
 
+std::unique_ptr<Model> Model::FromObjText(const std::string& text) noexcept {
+    try {
+        std::unique_ptr<Model> model(new Model);
+        if (!LoadObjMeshFromText(text, &model->fileMesh_, &model->fileReport_)) {
+            return nullptr;
+        }
+        model->fromFile_ = true;
+        MeshBox(model->fileMesh_, &model->box_);
+        return model;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 const Mesh& Model::Pose(float animationPosition, Mesh* pose) const {
     if (fromFile_) {
         return fileMesh_;

@@ -23,6 +23,8 @@ public:
     // file for a name ending in ".obj", the cube for any other name. Null
     // when the file cannot be read, or there is no memory.
     static std::unique_ptr<Model> Load(const char* name) noexcept;
+    // An OBJ file's model from its text; null when it does not parse.
+    static std::unique_ptr<Model> FromObjText(const std::string& text) noexcept;
 
     // The model's own box; for animated models the box of the whole animation.
     const Box& GetBox() const { return box_; }

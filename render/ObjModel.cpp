@@ -22,7 +22,11 @@ bool IsObjFileName(const char* name) {
     return length > 4 && strcasecmp(name + length - 4, ".obj") == 0;
 }
 
-bool LoadObjMesh(const char* path, Mesh* mesh, ObjReport* report) {
+namespace {
+
+// The mesh of a file read by `parse` (from a path or from its text).
+template <typename Parse>
+bool LoadParsedMesh(Parse parse, Mesh* mesh, ObjReport* report) {
     mesh->Clear();
     ObjReport seen;
     try {
@@ -30,7 +34,7 @@ bool LoadObjMesh(const char* path, Mesh* mesh, ObjReport* report) {
         config.triangulate = true;
         config.vertex_color = false;
         tinyobj::ObjReader reader;
-        if (!reader.ParseFromFile(path, config)) {
+        if (!parse(reader, config)) {
             return false;
         }
         const std::vector<tinyobj::real_t>& vertices = reader.GetAttrib().vertices;
@@ -80,6 +84,25 @@ bool LoadObjMesh(const char* path, Mesh* mesh, ObjReport* report) {
         mesh->Clear();
         return false;
     }
+}
+
+}  // namespace
+
+bool LoadObjMesh(const char* path, Mesh* mesh, ObjReport* report) {
+    return LoadParsedMesh(
+        [path](tinyobj::ObjReader& reader, const tinyobj::ObjReaderConfig& config) {
+            return reader.ParseFromFile(path, config);
+        },
+        mesh, report);
+}
+
+bool LoadObjMeshFromText(const std::string& text, Mesh* mesh, ObjReport* report) {
+    return LoadParsedMesh(
+        [&text](tinyobj::ObjReader& reader, const tinyobj::ObjReaderConfig& config) {
+            // No material file: materials are not used.
+            return reader.ParseFromString(text, "", config);
+        },
+        mesh, report);
 }
 
 }  // namespace render

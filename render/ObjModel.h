@@ -6,6 +6,8 @@
 
 #include <stddef.h>
 
+#include <string>
+
 #include "render/Mesh.h"
 
 namespace render {
@@ -24,6 +26,8 @@ struct ObjReport {
 // Reads the file at `path` into `mesh`; false when it cannot be read or
 // parsed or holds no vertex. `report`, when given, says what was dropped.
 bool LoadObjMesh(const char* path, Mesh* mesh, ObjReport* report = nullptr);
+// The same for a file's text, read by the caller.
+bool LoadObjMeshFromText(const std::string& text, Mesh* mesh, ObjReport* report = nullptr);
 
 }  // namespace render
 

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,16 @@ REFMODEL_API void ModelSetAssetRoot(const std::string& folder);
 // relative name there when something of that name is there, else the name
 // itself. Only names ending in ".obj" are read from files.
 REFMODEL_API std::string ModelResolvePath(const std::string& root, const std::string& name);
+// Where OBJ model files come from when a host keeps them to a folder of its
+// own: `resolve` stands in for ModelResolvePath and gives an empty path for
+// a name that may not be read at all; `read` gives a resolved file's text,
+// false when it cannot be read. Kept by ModelReset: it is the process's.
+struct ModelFileSource {
+    std::function<std::string(const std::string& root, const std::string& name)> resolve;
+    std::function<bool(const std::string& file, std::string* text)> read;
+};
+// Installs `source`; one with no functions restores reading by path.
+REFMODEL_API void ModelSetFileSource(ModelFileSource source);
 // The live model last loaded under `name`, exactly as the plug-in gave it
 // to kivQModel_LoadModel; null when none is (never loaded, refused, or
 // destroyed since).

@@ -122,6 +122,10 @@ RenderModel* RenderModelLoad(const char* name) noexcept {
     return render::Model::Load(name).release();
 }
 
+RenderModel* RenderModelFromObjText(const std::string& text) noexcept {
+    return render::Model::FromObjText(text).release();
+}
+
 void RenderModelFree(RenderModel* model) noexcept {
     delete model;
 }

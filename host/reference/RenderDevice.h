@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 #include "RefHostApi.h"
 
 namespace render {
@@ -32,6 +34,8 @@ REFRENDER_API void RenderQueueSprite(const char* shaderName, const float positio
 // for a name ending in ".obj", or the default cube for any other name. Null
 // when an OBJ file cannot be read.
 REFRENDER_API RenderModel* RenderModelLoad(const char* name) noexcept;
+// The mesh source of an OBJ file's text; null when it does not parse.
+REFRENDER_API RenderModel* RenderModelFromObjText(const std::string& text) noexcept;
 REFRENDER_API void RenderModelFree(RenderModel* model) noexcept;
 // What an OBJ file held that is not drawn; false for models not read from a file.
 REFRENDER_API bool RenderModelFileReport(const RenderModel* model, size_t* faces,

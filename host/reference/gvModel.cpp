@@ -10,6 +10,7 @@
 
 #include <map>
 #include <new>
+#include <utility>
 #include <unordered_set>
 
 #include "host/reference/RefCallLog.h"
@@ -48,6 +49,7 @@ struct ModelState {
 };
 
 ModelState state;
+ref::ModelFileSource source;  // outlives ModelReset
 
 bool IsLive(kivQModelHandle model) {
     return state.live.count(model) != 0;
@@ -94,9 +96,16 @@ long kivQModel_LoadModel(const char* name, kivQModelHandle* handle, int flags, i
     }
     kivQModelObject* model = nullptr;
     try {
+        const bool fromFile = IsObjFileName(name);
         const std::string file =
-            IsObjFileName(name) ? ref::ModelResolvePath(state.assetRoot, name) : std::string();
-        ref::RenderModel* mesh = ref::RenderModelLoad(file.empty() ? name : file.c_str());
+            fromFile ? ref::ModelResolvePath(state.assetRoot, name) : std::string();
+        ref::RenderModel* mesh = nullptr;
+        std::string text;
+        if (!fromFile || !source.read) {
+            mesh = ref::RenderModelLoad(file.empty() ? name : file.c_str());
+        } else if (!file.empty() && source.read(file, &text)) {
+            mesh = ref::RenderModelFromObjText(text);
+        }
         if (mesh == nullptr) {
             return -1;
         }
@@ -235,7 +244,14 @@ void ModelSetAssetRoot(const std::string& folder) {
     state.assetRoot = folder;
 }
 
+void ModelSetFileSource(ModelFileSource files) {
+    source = std::move(files);
+}
+
 std::string ModelResolvePath(const std::string& root, const std::string& name) {
+    if (source.resolve) {
+        return source.resolve(root, name);
+    }
     if (root.empty() || name.empty() || name[0] == '/') {
         return name;
     }

@@ -87,7 +87,15 @@ TEST_F(StudioTest, AModuleOfAnotherLayoutRunsAsThePlugInDoes) {
             ASSERT_EQ(set.status, 200) << set.bytes;
         }
         Answer state = Get(path);
-        EXPECT_EQ(state.body["warnings"], json(expected.warnings));
+        // The worker names files as the workspace holds them.
+        std::vector<std::string> relative = expected.warnings;
+        for (std::string& warning : relative) {
+            const std::string folder = Workspace().string() + "/";
+            for (size_t at; (at = warning.find(folder)) != std::string::npos;) {
+                warning.erase(at, folder.size());
+            }
+        }
+        EXPECT_EQ(state.body["warnings"], json(relative));
         EXPECT_EQ(Param(state.body, "fault")["text"], "0");
         for (size_t index : {size_t(0), later}) {
             Answer frame = Get(path + "/frame?age=" + std::to_string((int)index * frameMs));

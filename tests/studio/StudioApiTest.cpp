@@ -513,6 +513,24 @@ TEST_F(StudioTest, ExportsAndCurvesAreThePreviewsOwn) {
     Answer frame = Get(SessionPath(id) + "/frame?age=99");
     EXPECT_TRUE(frame.bytes == Rgba(run.frames[3].picture));
     EXPECT_EQ(Get(SessionPath(id) + "/export/nothing").status, 404);
+
+    // The flipbook's cell and frame count are the preview's options.
+    preview::OutputOptions small = options;
+    small.flipbookCell = 32;
+    small.flipbookFrames = 4;
+    preview::OutputFiles smallFiles =
+        preview::EncodeOutputs(run, small, preview::RunForOutputs(reference, run, small));
+    for (size_t i : {3u, 4u}) {
+        Answer file = Get(SessionPath(id) + "/export/" + kinds[i][0] + "?cell=32&frames=4");
+        ASSERT_EQ(file.status, 200) << file.bytes;
+        EXPECT_TRUE(file.bytes ==
+                    std::string(smallFiles.Bytes(i).begin(), smallFiles.Bytes(i).end()))
+            << kinds[i][0];
+    }
+    for (const char* bad : {"cell=33", "cell=-32", "cell=x", "frames=-1", "frames=99999999999"}) {
+        Answer refused = Get(SessionPath(id) + "/export/flipbook?" + bad);
+        EXPECT_EQ(refused.status / 100, 4) << bad << ": " << refused.bytes;
+    }
 }
 
 }  // namespace

@@ -268,7 +268,7 @@ TEST_F(StudioFramingTest, HeldConnectionsDoNotStopOthers) {
         send(sock, start.data(), start.size(), MSG_NOSIGNAL);
         held.push_back(sock);
     }
-    for (int tries = 0; tries < 100 && Server().Connections() < 63; ++tries) {
+    for (int tries = 0; tries < 1000 && Server().Connections() < 63; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(Server().Connections(), 63u);

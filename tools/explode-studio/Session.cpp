@@ -3,6 +3,8 @@
 // crash or a refusal leaves the last good settings to restart from.
 #include "tools/explode-studio/Session.h"
 
+#include <ctype.h>
+#include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -46,6 +48,24 @@ void SetEdit(Overrides* edits, const std::string& name, const std::string& text)
     edits->emplace_back(name, text);
 }
 
+// RFC 6266: a plain fallback name, and the name itself in UTF-8, encoded.
+std::string ContentDisposition(const std::string& name) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string plain, encoded;
+    for (unsigned char c : name) {
+        const bool token = isalnum(c) || (c != 0 && strchr("!#$&+-.^_`|~", c) != nullptr);
+        plain += c >= 0x20 && c < 0x7F && c != '"' && c != '\\' ? (char)c : '_';
+        if (token) {
+            encoded += (char)c;
+        } else {
+            encoded += '%';
+            encoded += HEX[c >> 4];
+            encoded += HEX[c & 15];
+        }
+    }
+    return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + encoded;
+}
+
 }  // namespace
 
 Reply ErrorReply(int status, const std::string& message) {
@@ -67,7 +87,8 @@ bool Session::Launch(Side* side, Reply* failure) {
     side->worker = std::make_unique<WorkerProcess>(
         context_.workerProgram,
         std::vector<std::string>{"--worker", "--module", context_.modulePath},
-        context_.workspace->Root());
+        context_.workspace->Folder());
+    side->worker->SetMemoryLimit(context_.workerMemoryBytes);
     std::string error;
     if (!side->worker->Start(&error)) {
         *failure = ErrorReply(500, error);
@@ -133,7 +154,7 @@ void Session::Absorb(Side* side, const json& answer) {
 bool Session::Configure(Side* side, const Overrides& overrides, const std::string& doing,
                         Reply* failure) {
     json request = {{"op", "configure"},
-                    {"effectPath", EffectAbsolute()},
+                    {"effectPath", EffectPath()},
                     {"overrides", OverridesJson(overrides)},
                     {"view", ViewToJson(view_)}};
     json answer;
@@ -147,8 +168,9 @@ bool Session::Configure(Side* side, const Overrides& overrides, const std::strin
     return true;
 }
 
-std::string Session::EffectAbsolute() const {
-    return effect_.empty() ? "" : context_.workspace->Root() + "/" + effect_;
+// Relative: the worker, started in the workspace, opens it beneath its folder.
+std::string Session::EffectPath() const {
+    return effect_;
 }
 
 // A model file named by the effect: beside the effect file, else in the
@@ -451,6 +473,9 @@ Reply Session::SetParam(const json& body) {
     std::string text;
     if (value.is_string()) {
         text = value.get<std::string>();
+    } else if (value.is_number_unsigned()) {
+        // Beyond the signed range too: the parameter's parser refuses it.
+        text = std::to_string(value.get<unsigned long long>());
     } else if (value.is_number_integer()) {
         text = std::to_string(value.get<long long>());
     } else if (value.is_number()) {
@@ -674,11 +699,19 @@ Reply Session::Save(const json& body) {
         reply.json["exists"] = true;
         return reply;
     }
+    // The module saves where only its worker can write; the server puts
+    // the bytes in place beneath the workspace's folder.
     json answer;
     Reply failure;
-    if (!Call(&edited_, {{"op", "save"}, {"path", target.absolute}}, "saving " + path, &answer,
-              nullptr, &failure)) {
+    std::string bytes;
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (!Call(&edited_, {{"op", "save"}, {"name", name}}, "saving " + path, &answer, &bytes,
+              &failure)) {
         return failure;
+    }
+    WorkspacePath wrote = context_.workspace->Write(path, bytes);
+    if (wrote.status != 0) {
+        return ErrorReply(wrote.status, wrote.error);
     }
     hostkit::EffectFile parsed;
     FileStamp stamp;
@@ -694,7 +727,9 @@ Reply Session::Save(const json& body) {
 }
 
 Reply Session::Reload(const json& body) {
-    const std::string take = body.is_object() ? body.value("take", "") : "";
+    const std::string take = body.is_object() && body.contains("take") && body["take"].is_string()
+                                 ? body["take"].get<std::string>()
+                                 : "";
     if (take != "disk" && take != "mine") {
         return ErrorReply(400, "take: expected \"disk\" or \"mine\"");
     }
@@ -732,7 +767,7 @@ Reply Session::Reload(const json& body) {
     return State();
 }
 
-Reply Session::Export(const std::string& kind) {
+Reply Session::Export(const std::string& kind, const ExportOptions& options) {
     static const char* const TYPES[][3] = {{"sheet", "image/png", ".png"},
                                            {"gif", "image/gif", ".gif"},
                                            {"trace", "text/csv", ".csv"},
@@ -754,16 +789,18 @@ Reply Session::Export(const std::string& kind) {
     json request = {{"op", "export"},
                     {"kind", kind},
                     {"name", name},
-                    {"effectPath", EffectAbsolute()},
+                    {"effectPath", EffectPath()},
                     {"overrides", OverridesJson(FullOverrides(edited_))},
-                    {"view", ViewToJson(view_)}};
+                    {"view", ViewToJson(view_)},
+                    {"flipbookCell", options.flipbookCell},
+                    {"flipbookFrames", options.flipbookFrames}};
     json answer;
     Reply reply;
     if (!Call(&edited_, request, "exporting the " + kind, &answer, &reply.bytes, &reply)) {
         return reply;
     }
     reply.contentType = type[1];
-    reply.headers = {{"Content-Disposition", "attachment; filename=\"" + name + "\""}};
+    reply.headers = {{"Content-Disposition", ContentDisposition(name)}};
     return reply;
 }
 

@@ -31,6 +31,7 @@ struct SessionContext {
     const Workspace* workspace = nullptr;
     Offers offers;
     int deadlineMs = 0;  // a worker's longest answer: StudioOptions::deadlineMs
+    size_t workerMemoryBytes = 0;  // each worker's limit; 0: none
 };
 
 // An answer to a request: JSON, or bytes of a content type.
@@ -43,6 +44,13 @@ struct Reply {
 };
 
 Reply ErrorReply(int status, const std::string& message);
+
+// A flipbook's cell side and frame count, the preview's options of the same
+// names (0: its defaults); the other exports take none.
+struct ExportOptions {
+    int flipbookCell = 0;
+    int flipbookFrames = 0;
+};
 
 class Session {
 public:
@@ -70,7 +78,7 @@ public:
     Reply Open(const nlohmann::json& body);
     Reply Save(const nlohmann::json& body);
     Reply Reload(const nlohmann::json& body);
-    Reply Export(const std::string& kind);
+    Reply Export(const std::string& kind, const ExportOptions& options = ExportOptions());
 
     std::mutex mutex;
     std::chrono::steady_clock::time_point lastUsed;
@@ -126,7 +134,7 @@ private:
     // settings that a fresh class takes to the same values.
     std::vector<std::pair<std::string, std::string>> FullOverrides(const Side& side) const;
     std::string TextOf(const Side& side, const std::string& name) const;
-    std::string EffectAbsolute() const;
+    std::string EffectPath() const;
     std::string ModelAbsolute() const;
     // The effect file at `path` read and parsed; a failure is the reply.
     bool ReadEffect(const std::string& path, hostkit::EffectFile* effect, FileStamp* stamp,

@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <strings.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "host/reference/RefRender.h"
 #include "tools/explode-studio/HttpFraming.h"
 #include "kivVersion.h"
+#include "tools/hostkit/NumberText.h"
 #include "tools/preview/formats/OptionValues.h"
 
 namespace studio {
@@ -154,6 +156,12 @@ bool ReadWebFile(const std::string& folder, const std::string& name, std::string
     return got == 0;
 }
 
+// A count in a query: decimal digits alone (no sign), within an int.
+bool ParseCount(const std::string& text, int* count) {
+    return !text.empty() && text[0] != '-' &&
+           hostkit::ReadNumber(text, count) == hostkit::NumberRead::OK;
+}
+
 // One time, read as every list of times is.
 bool ParseAge(const std::string& text, int* age) {
     std::vector<int> times;
@@ -166,6 +174,10 @@ bool ParseAge(const std::string& text, int* age) {
 
 }  // namespace
 
+std::string UrlHost(const std::string& host) {
+    return host.find(':') != std::string::npos && host[0] != '[' ? "[" + host + "]" : host;
+}
+
 StudioServer::StudioServer(StudioOptions options)
     : options_(std::move(options)), workspace_(options_.workspace) {
     // A worker that dies makes writes to its pipe fail, not end the server.
@@ -174,6 +186,11 @@ StudioServer::StudioServer(StudioOptions options)
     context_.workerProgram = options_.workerProgram;
     context_.workspace = &workspace_;
     context_.deadlineMs = options_.deadlineMs;
+    // Every session's two workers at work at once fit the machine.
+    context_.workerMemoryBytes = WorkerMemoryLimit(2 * options_.maxSessions);
+    // Frames and exports are buffers of megabytes: taken from the system
+    // and given back whole, rather than kept in the heap once freed.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
     context_.offers.shaders = ref::RenderShaderNames();
     context_.offers.models = ref::RenderModelNames();
     for (const std::string& model : workspace_.List(".obj")) {
@@ -287,7 +304,7 @@ bool StudioServer::Allowed(const std::string& host, const std::string& origin,
     std::vector<std::string> names = {"127.0.0.1" + port, "localhost" + port};
     if (options_.host != "127.0.0.1" && options_.host != "localhost" &&
         options_.host != "0.0.0.0") {
-        names.push_back(options_.host + port);
+        names.push_back(UrlHost(options_.host) + port);
     }
     bool hostKnown = false;
     bool originKnown = origin.empty();
@@ -366,7 +383,8 @@ Reply StudioServer::Info() {
                     {"maxLengthMs", preview::STUDIO_MAX_LENGTH_MS},
                     {"fileBytes", MAX_FILE_BYTES},
                     {"idleMinutes", options_.idleSeconds / 60},
-                    {"deadlineMs", options_.deadlineMs}}}};
+                    {"deadlineMs", options_.deadlineMs},
+                    {"workerMemoryBytes", context_.workerMemoryBytes}}}};
     return reply;
 }
 
@@ -518,7 +536,20 @@ void StudioServer::AddRoutes() {
                  return session.Frame(age, side[0], format == "png");
              }));
     http.Get(id + R"(/export/([^/]+))", route([](Session& session, const httplib::Request& req) {
-                 return session.Export(req.matches[2]);
+                 ExportOptions options;
+                 const struct {
+                     const char* name;
+                     int* value;
+                 } numbers[] = {{"cell", &options.flipbookCell},
+                                {"frames", &options.flipbookFrames}};
+                 for (const auto& number : numbers) {
+                     if (req.has_param(number.name) &&
+                         !ParseCount(req.get_param_value(number.name), number.value)) {
+                         return ErrorReply(400, std::string(number.name) +
+                                                    ": expected a whole number, 0 or more");
+                     }
+                 }
+                 return session.Export(req.matches[2], options);
              }));
 }
 

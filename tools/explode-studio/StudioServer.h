@@ -33,9 +33,12 @@ struct StudioOptions {
     int port = 8765;  // 0: any free port
     int deadlineMs = 10000;
     int maxSessions = 16;
-    int idleSeconds = 30 * 60;
-    int requestMs = 5000;  // for a whole request to arrive
+    int idleSeconds = 3 * 60;  // the page asks for its state every second
+    int requestMs = 5000;      // for a whole request to arrive
 };
+
+// `host` as a URL and a Host header name it: an IPv6 address in brackets.
+std::string UrlHost(const std::string& host);
 
 class StudioServer {
 public:

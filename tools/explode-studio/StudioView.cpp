@@ -3,6 +3,9 @@
 
 #include <math.h>
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "tools/preview/formats/OptionValues.h"
 
 namespace studio {
@@ -74,15 +77,23 @@ bool ReadPoint(const json& object, const char* key, const std::string& field, fl
     return true;
 }
 
-bool CheckObject(const json& value, const std::string& field, std::string* error) {
+// An object holding only the keys `known`.
+bool CheckObject(const json& value, const std::string& field,
+                 std::initializer_list<const char*> known, std::string* error) {
     if (!value.is_object()) {
         return Fail(error, field, "must be an object");
+    }
+    for (auto item = value.begin(); item != value.end(); ++item) {
+        if (std::none_of(known.begin(), known.end(),
+                         [&](const char* key) { return item.key() == key; })) {
+            return Fail(error, field + "." + item.key(), "is not a setting of " + field);
+        }
     }
     return true;
 }
 
 bool PatchCamera(const json& patch, ref::Camera* camera, std::string* error) {
-    if (!CheckObject(patch, "camera", error) ||
+    if (!CheckObject(patch, "camera", {"position", "target", "fov"}, error) ||
         !ReadPoint(patch, "position", "camera.position", camera->position, error) ||
         !ReadPoint(patch, "target", "camera.target", camera->target, error)) {
         return false;
@@ -183,7 +194,8 @@ void FollowSchedule(bool countGiven, bool scheduleGiven, View* view) {
 }
 
 bool PatchEvents(const json& patch, View* view, std::string* error) {
-    if (!CheckObject(patch, "events", error) ||
+    if (!CheckObject(patch, "events", {"count", "box", "layout", "seed", "spacing", "schedule"},
+                     error) ||
         !ReadInt(patch, "count", "events.count", 1, preview::STUDIO_MAX_EVENTS, &view->events,
                  error) ||
         !ReadPoint(patch, "box", "events.box", view->box, error)) {

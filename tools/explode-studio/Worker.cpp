@@ -17,6 +17,8 @@
 
 #include <signal.h>
 #include <stdio.h>
+#include <strings.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +38,7 @@
 #include "tools/preview/running/PreviewSession.h"
 #include "tools/explode-studio/Protocol.h"
 #include "tools/explode-studio/StudioView.h"
+#include "tools/explode-studio/WorkerFiles.h"
 #include "tools/explode-studio/WorkerProcess.h"
 #include "tools/hostkit/ParamWriter.h"
 
@@ -78,7 +81,16 @@ preview::PreviewSettings SettingsOf(const Config& config, const std::string& mod
     for (const auto& item : config.overrides) {
         overrides.push_back(item.first + "=" + item.second);
     }
-    return PreviewSettingsOf(config.view, modulePath, config.effectPath, overrides);
+    preview::PreviewSettings settings =
+        PreviewSettingsOf(config.view, modulePath, config.effectPath, overrides);
+    // A run that would pass the worker's memory limit is refused up front.
+    rlimit limit;
+    if (getrlimit(RLIMIT_DATA, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur > 2 * WORKER_BASE_BYTES) {
+        settings.maxMemory =
+            std::min<uint64_t>(settings.maxMemory, limit.rlim_cur - WORKER_BASE_BYTES);
+    }
+    return settings;
 }
 
 class Scene {
@@ -97,6 +109,7 @@ public:
         }
         configured_ = false;
         warnings_ = session_->Configure(settings);
+        warnings_ = WorkspaceModelWarnings(warnings_, ModelName());
         config_ = config;
         configured_ = true;
         // Files are read again, and a model file may have changed.
@@ -112,7 +125,7 @@ public:
         if (!written.ok) {
             return {{"ok", false}, {"error", name + ": " + written.error}};
         }
-        warnings_ = session_->Warnings();
+        warnings_ = WorkspaceModelWarnings(session_->Warnings(), ModelName());
         session_->Restart();
         return State();
     }
@@ -165,9 +178,12 @@ public:
                 {"height", picture.height}};
     }
 
-    json Save(const std::string& path) {
-        if (session_->Class()->Save(path.c_str()) != 1) {
-            return {{"ok", false}, {"error", "the module could not save " + path}};
+    // The module's own Save, into a folder only this process can reach, so
+    // that no link can be put in its way; the bytes go back in `body`.
+    json Save(const std::string& name, std::string* body) {
+        std::string error;
+        if (!SaveAside(session_->Class(), name, body, &error)) {
+            return {{"ok", false}, {"error", error}};
         }
         return {{"ok", true}};
     }
@@ -177,7 +193,7 @@ public:
     // afterwards, with the settings the export ran.
     // `name` is the file's name, which a flipbook's description names.
     json Export(const std::string& kind, const std::string& name, const Config& config,
-                std::string* body) {
+                int flipbookCell, int flipbookFrames, std::string* body) {
         session_.reset();
         configured_ = false;
         json answer = {{"ok", true}};
@@ -195,11 +211,14 @@ public:
             } else {
                 // The description goes with its picture, whose name it holds.
                 options.flipbookPath = name;
+                options.flipbookCell = flipbookCell > 0 ? flipbookCell : options.flipbookCell;
+                options.flipbookFrames = flipbookFrames;
                 if (kind == "flipbook.json") {
                     options.flipbookPath = name.substr(0, name.size() - 5) + ".png";
                     wanted = preview::FlipbookJsonPath(options.flipbookPath);
                 }
             }
+            preview::CheckOutputOptions(options);
             preview::OutputFiles files = preview::EncodeOutputs(
                 run, options, preview::RunForOutputs(settings, run, options));
             const std::vector<std::string> paths = files.Paths();
@@ -241,6 +260,17 @@ public:
     }
 
 private:
+    std::string ModelName() const {
+        kivObjClass* objClass = session_->Class();
+        for (int i = 0; i < objClass->paramCount; ++i) {
+            kivParam* record = objClass->GetParam(i);
+            if (record != nullptr && strcasecmp(record->name, "model") == 0) {
+                return hostkit::ParamText(record);
+            }
+        }
+        return "";
+    }
+
     json Params() const {
         kivObjClass* objClass = session_->Class();
         json params = json::array();
@@ -310,11 +340,13 @@ json Answer(Scene& scene, const json& request, std::string* body) {
                            body);
     }
     if (op == "save") {
-        return scene.Save(request.at("path").get<std::string>());
+        return scene.Save(request.at("name").get<std::string>(), body);
     }
     if (op == "export") {
         return scene.Export(request.at("kind").get<std::string>(),
-                            request.at("name").get<std::string>(), ConfigOf(request), body);
+                            request.at("name").get<std::string>(), ConfigOf(request),
+                            request.value("flipbookCell", 0), request.value("flipbookFrames", 0),
+                            body);
     }
     if (op == "state") {
         return scene.State();
@@ -330,6 +362,7 @@ json Answer(Scene& scene, const json& request, std::string* body) {
 int RunWorker(const std::string& modulePath) {
     // A server that goes away closes the pipe; the write then fails quietly.
     signal(SIGPIPE, SIG_IGN);
+    KeepToWorkspace();
     Scene scene(modulePath);
     for (;;) {
         Message request;

@@ -6,11 +6,15 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
+
+#include "tools/preview/running/PreviewSettings.h"
 
 namespace studio {
 
@@ -39,9 +43,15 @@ std::string Status(int status) {
 
 }  // namespace
 
-WorkerProcess::WorkerProcess(std::string program, std::vector<std::string> arguments,
-                             std::string cwd)
-    : program_(std::move(program)), arguments_(std::move(arguments)), cwd_(std::move(cwd)) {}
+size_t WorkerMemoryLimit(int workers) {
+    const uint64_t machine = (uint64_t)sysconf(_SC_PHYS_PAGES) * (uint64_t)sysconf(_SC_PAGESIZE);
+    const uint64_t share = machine / 4 * 3 / (uint64_t)(workers > 0 ? workers : 1);
+    const uint64_t most = preview::DEFAULT_MAX_MEMORY + WORKER_BASE_BYTES;
+    return (size_t)std::max<uint64_t>(WORKER_BASE_BYTES, std::min(share, most));
+}
+
+WorkerProcess::WorkerProcess(std::string program, std::vector<std::string> arguments, int folder)
+    : program_(std::move(program)), arguments_(std::move(arguments)), folder_(folder) {}
 
 WorkerProcess::~WorkerProcess() {
     Stop();
@@ -86,14 +96,28 @@ bool WorkerProcess::Start(std::string* error) {
         if (getppid() != parent) {
             _exit(127);
         }
-        // dup2 clears close-on-exec on the copies; nothing else is inherited.
-        if (dup2(request[0], WORKER_REQUEST_FD) < 0 || dup2(reply[1], WORKER_REPLY_FD) < 0) {
+        // Before the pipes take their numbers, which the folder's may be.
+        if (folder_ >= 0 && fchdir(folder_) != 0) {
+            _exit(127);
+        }
+        // Moved above the numbers they go to first, so that neither
+        // lands on the other; dup2 clears close-on-exec on the copies, and
+        // nothing else is inherited.
+        const int requestFd = fcntl(request[0], F_DUPFD_CLOEXEC, WORKER_REPLY_FD + 1);
+        const int replyFd = fcntl(reply[1], F_DUPFD_CLOEXEC, WORKER_REPLY_FD + 1);
+        if (requestFd < 0 || replyFd < 0 || dup2(requestFd, WORKER_REQUEST_FD) < 0 ||
+            dup2(replyFd, WORKER_REPLY_FD) < 0) {
             _exit(127);
         }
         syscall(SYS_close_range, WORKER_REPLY_FD + 1, ~0u, 0);
-        if (!cwd_.empty() && chdir(cwd_.c_str()) != 0) {
+        // The heap and every private mapping count; the sanitizers' shadow
+        // memory would too, so their builds go without.
+#if !defined(__SANITIZE_ADDRESS__)
+        const rlimit memory = {(rlim_t)memoryBytes_, (rlim_t)memoryBytes_};
+        if (memoryBytes_ > 0 && setrlimit(RLIMIT_DATA, &memory) != 0) {
             _exit(127);
         }
+#endif
         execv(program_.c_str(), argv.data());
         _exit(127);
     }

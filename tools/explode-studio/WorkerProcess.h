@@ -21,12 +21,16 @@ struct WorkerFailure {
 
 class WorkerProcess {
 public:
-    // `program` runs with `arguments` (without argv[0]) in the folder `cwd`.
-    WorkerProcess(std::string program, std::vector<std::string> arguments, std::string cwd);
+    // `program` runs with `arguments` (without argv[0]) in the folder whose
+    // descriptor is `folder` (-1: the server's own), the folder it opened,
+    // not whatever its path names by then.
+    WorkerProcess(std::string program, std::vector<std::string> arguments, int folder);
     ~WorkerProcess();
     WorkerProcess(const WorkerProcess&) = delete;
     WorkerProcess& operator=(const WorkerProcess&) = delete;
 
+    // The most memory the worker may take (0: no limit), from the next Start.
+    void SetMemoryLimit(size_t bytes) { memoryBytes_ = bytes; }
     bool Start(std::string* error);
     // Sends `request` and waits up to `deadlineMs` for the answer. False
     // when the worker died, broke the protocol or missed the deadline; it
@@ -41,11 +45,20 @@ private:
 
     std::string program_;
     std::vector<std::string> arguments_;
-    std::string cwd_;
+    int folder_;
+    size_t memoryBytes_ = 0;
     pid_t pid_ = -1;
     int toWorker_ = -1;
     int fromWorker_ = -1;
 };
+
+// A worker's share of the machine when `workers` of them work at once:
+// three quarters of the physical memory divided among them, no more than a
+// preview run's budget and the worker's own needs, no less than 256 MiB.
+size_t WorkerMemoryLimit(int workers);
+// Memory a worker holds besides a preview run's own: the module, the
+// host, the renderer's threads and the messages.
+const size_t WORKER_BASE_BYTES = 256 << 20;
 
 // The descriptors a worker reads requests from and writes answers to.
 const int WORKER_REQUEST_FD = 3;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "tools/explode-studio/WorkspaceFiles.h"
+
 namespace studio {
 
 namespace {
@@ -49,6 +51,14 @@ Workspace::Workspace(const std::string& root) {
     if (root_.empty() || stat(root_.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
         throw std::runtime_error("workspace " + root + " is not a folder");
     }
+    folder_ = open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) {
+        throw std::runtime_error("workspace " + root + " cannot be opened: " + strerror(errno));
+    }
+}
+
+Workspace::~Workspace() {
+    close(folder_);
 }
 
 WorkspacePath Workspace::Resolve(const std::string& path) const {
@@ -111,54 +121,39 @@ WorkspacePath Workspace::Read(const std::string& path, std::string* bytes, FileS
     if (result.status != 0) {
         return result;
     }
-    // O_NOFOLLOW: a link put in place since the check is refused, not followed.
-    int fd = open(result.absolute.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        int error = errno;
-        if (error == ENOENT) {
-            return Refuse(404, "no file " + path + " in the workspace");
-        }
-        if (error == ELOOP) {
-            return Refuse(403, "the path is a link: " + path);
-        }
-        return Refuse(400, "cannot read " + path + ": " + strerror(error));
-    }
+    // The check above names the refusal; the open is what holds, against
+    // a link or a folder swapped in since.
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return Refuse(400, "not a regular file: " + path);
-    }
-    if ((size_t)info.st_size > MAX_FILE_BYTES) {
-        close(fd);
-        return Refuse(400,
-                      path + " is larger than " + std::to_string(MAX_FILE_BYTES >> 20) + " MiB");
-    }
-    bytes->clear();
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            int error = errno;
-            close(fd);
-            return Refuse(400, "cannot read " + path + ": " + strerror(error));
-        }
-        if (got == 0) {
+    const FileStatus read = ReadBeneath(folder_, path, MAX_FILE_BYTES, bytes, &info);
+    switch (read) {
+        case FileStatus::OK:
             break;
-        }
-        bytes->append(buffer, (size_t)got);
-        if (bytes->size() > MAX_FILE_BYTES) {
-            close(fd);
+        case FileStatus::MISSING:
+            return Refuse(404, FileStatusText(read, path));
+        case FileStatus::OUTSIDE:
+            return Refuse(403, FileStatusText(read, path));
+        case FileStatus::TOO_LARGE:
             return Refuse(
                 400, path + " is larger than " + std::to_string(MAX_FILE_BYTES >> 20) + " MiB");
-        }
+        default:
+            return Refuse(400, FileStatusText(read, path));
     }
     if (stamp != nullptr) {
         *stamp = preview::StampOf(info);
     }
-    close(fd);
+    return result;
+}
+
+WorkspacePath Workspace::Write(const std::string& path, const std::string& bytes) const {
+    WorkspacePath result = Resolve(path);
+    if (result.status != 0) {
+        return result;
+    }
+    const FileStatus wrote = ReplaceBeneath(folder_, path, bytes);
+    static const int STATUS[] = {0, 404, 403, 400, 400, 409, 500};
+    if (wrote != FileStatus::OK) {
+        return Refuse(STATUS[(int)wrote], "cannot save " + FileStatusText(wrote, path));
+    }
     return result;
 }
 
@@ -168,8 +163,15 @@ std::vector<std::string> Workspace::List(const std::string& extension) const {
     while (!folders.empty() && found.size() < MAX_LISTED) {
         auto [relative, depth] = folders.back();
         folders.pop_back();
-        DIR* dir = opendir((root_ + "/" + relative).c_str());
+        // Opened beneath the folder like a file: a folder swapped for a link
+        // since it was seen is not listed.
+        const int fd = relative.empty() ? openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                        : OpenBeneath(folder_, relative, O_RDONLY | O_DIRECTORY);
+        DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
         if (dir == nullptr) {
+            if (fd >= 0) {
+                close(fd);
+            }
             continue;
         }
         while (dirent* entry = readdir(dir)) {
@@ -179,7 +181,7 @@ std::vector<std::string> Workspace::List(const std::string& extension) const {
             }
             const std::string path = relative + name;
             struct stat info;
-            if (lstat((root_ + "/" + path).c_str(), &info) != 0) {
+            if (fstatat(dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
                 continue;
             }
             if (S_ISDIR(info.st_mode) && depth < MAX_DEPTH) {

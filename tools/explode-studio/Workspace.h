@@ -38,18 +38,26 @@ class Workspace {
 public:
     // `root` must be a folder; throws std::runtime_error otherwise.
     explicit Workspace(const std::string& root);
+    ~Workspace();
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
     const std::string& Root() const { return root_; }
+    // The folder's descriptor, opened once: every file is opened beneath it.
+    int Folder() const { return folder_; }
 
     // Checks `path`; a missing file is fine (a save target).
     WorkspacePath Resolve(const std::string& path) const;
     // Reads a regular file at `path` of at most MAX_FILE_BYTES.
     WorkspacePath Read(const std::string& path, std::string* bytes, FileStamp* stamp) const;
+    // Puts `bytes` in place of the file at `path` (WorkspaceFiles.h).
+    WorkspacePath Write(const std::string& path, const std::string& bytes) const;
     // Files whose names end in `extension`, relative and sorted; links and
     // hidden entries are skipped, and so are folders deeper than a few levels.
     std::vector<std::string> List(const std::string& extension) const;
 
 private:
     std::string root_;  // real path, without a trailing slash
+    int folder_ = -1;
 };
 
 }  // namespace studio

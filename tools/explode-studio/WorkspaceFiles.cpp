@@ -110,7 +110,9 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-int OpenBeneath(int root, const std::string& relative, int flags, mode_t mode) {
+// The descriptor of `relative`, the name itself not checked for a link
+// when it is opened with O_PATH.
+static int OpenName(int root, const std::string& relative, int flags, mode_t mode) {
     std::vector<std::string> parts;
     if (!Components(relative, &parts)) {
         errno = EXDEV;
@@ -126,6 +128,18 @@ int OpenBeneath(int root, const std::string& relative, int flags, mode_t mode) {
         return (int)fd;
     }
     return OpenByWalk(root, parts, flags, mode);
+}
+
+int OpenBeneath(int root, const std::string& relative, int flags, mode_t mode) {
+    const int fd = OpenName(root, relative, flags, mode);
+    // O_PATH with O_NOFOLLOW opens a link itself, which is no file here.
+    struct stat info;
+    if (fd >= 0 && (flags & O_PATH) != 0 && (fstat(fd, &info) != 0 || S_ISLNK(info.st_mode))) {
+        close(fd);
+        errno = ELOOP;
+        return -1;
+    }
+    return fd;
 }
 
 FileStatus ReadBeneath(int root, const std::string& relative, size_t cap, std::string* bytes,
@@ -177,9 +191,8 @@ FileStatus ReplaceBeneath(int root, const std::string& relative, const std::stri
     if (!FolderAndName(relative, &folderName, &name)) {
         return FileStatus::OUTSIDE;
     }
-    const int folder = folderName.empty()
-                           ? openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                           : OpenBeneath(root, folderName, O_RDONLY | O_DIRECTORY);
+    const int folder = folderName.empty() ? openat(root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                          : OpenBeneath(root, folderName, O_RDONLY | O_DIRECTORY);
     if (folder < 0) {
         return StatusOfErrno(errno == ENOTDIR ? ELOOP : errno);
     }
@@ -201,8 +214,8 @@ FileStatus ReplaceBeneath(int root, const std::string& relative, const std::stri
     std::random_device random;
     for (int attempt = 0; status == FileStatus::OK && fd < 0 && attempt < 16; ++attempt) {
         temporary = "." + name.substr(0, 32) + "." + std::to_string(random() % 1000000) + ".tmp";
-        fd = openat(folder, temporary.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0600);
         if (fd < 0 && errno != EEXIST) {
             status = FileStatus::FAILED;
         }
@@ -216,8 +229,7 @@ FileStatus ReplaceBeneath(int root, const std::string& relative, const std::stri
         int saved = errno;
         const bool closed = close(fd) == 0;
         saved = written && !closed ? errno : saved;
-        if (!written || !closed ||
-            renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
+        if (!written || !closed || renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
             saved = written && closed ? errno : saved;
             unlinkat(folder, temporary.c_str(), 0);
             status = FileStatus::FAILED;

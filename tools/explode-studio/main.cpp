@@ -1,6 +1,8 @@
 // explode-studio: tune an effect live in the browser on the real plug-in.
 // Started with --worker it is one session's worker process instead.
+#include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -32,6 +34,14 @@ std::string DefaultWebFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Descriptors 0 to 2 closed at the start would be taken by the first
+    // files opened (a pipe, the listening socket) and then written to as
+    // standard output: they are held on the null device instead.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0) {
+            open("/dev/null", O_RDWR);  // the lowest number free: this one
+        }
+    }
     studio::StudioOptions options;
     bool worker = false;
     CLI::App app(
@@ -90,7 +100,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string host = options.host == "0.0.0.0" ? "127.0.0.1" : options.host;
-        std::string url = "http://" + host + ":" + std::to_string(server.Port()) + "/";
+        std::string url =
+            "http://" + studio::UrlHost(host) + ":" + std::to_string(server.Port()) + "/";
         if (!options.effect.empty()) {
             url += "?effect=" + options.effect;
         }

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "code/_INCLUDE/kivQObjClass.h"
+#include "tools/hostkit/FileReader.h"
 #include "tools/hostkit/ParamWriter.h"
 #include "tools/hostkit/ShownText.h"
 
@@ -151,6 +152,14 @@ bool ParseEffectText(const std::string& text, const std::string& path, EffectFil
 }
 
 bool ReadEffectFile(const std::string& path, EffectFile* out, std::string* error) {
+    if (InstalledFileReader()) {
+        std::string text, why;
+        if (!InstalledFileReader()(path, MAX_EFFECT_FILE_BYTES, &text, &why)) {
+            *error = CannotRead(path, why);
+            return false;
+        }
+        return ParseEffectText(text, path, out, error);
+    }
     // Without blocking, so a FIFO with no writer is refused rather than
     // waited on; the checks are of what was opened, not of the name.
     int in = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

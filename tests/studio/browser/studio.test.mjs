@@ -205,6 +205,22 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.equal(await page.$eval(`${row('sprite')} .type`, (e) => e.textContent), 'flag');
   });
 
+  test('the export menu takes the flipbook\'s cell and frames, and closes once used', async () => {
+    const page = await open();
+    await page.click('details.exports summary');
+    await page.select('#flipbook-cell', '32');
+    await typeInto(page, '#flipbook-frames', '4');
+    const json = await page.$eval('[data-export="flipbook.json"]', async (a) => (await fetch(a.href)).json());
+    assert.deepEqual([json.frames, json.cell], [4, 32]);
+    // A click elsewhere closes it, and so does a download chosen.
+    await page.click('#filter');
+    assert.equal(await page.$eval('details.exports', (d) => d.open), false);
+    await page.click('details.exports summary');
+    await page.$eval('[data-export="trace"]', (a) => a.addEventListener('click', (e) => e.preventDefault()));
+    await page.click('[data-export="trace"]');
+    assert.equal(await page.$eval('details.exports', (d) => d.open), false);
+  });
+
   test('the preview\'s warnings beside the view follow the values', async () => {
     const page = await open();
     const warnings = () => page.$$eval('#warnings li', (items) => items.map((li) => li.textContent));
@@ -798,11 +814,15 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.match(await page.$eval('#disk-changed-text', (e) => e.textContent), /edited\.txt is no longer on disk/);
     const shown = await page.$$eval('#disk-changed button', (b) => b.filter((x) => !x.hidden).map((x) => x.id));
     assert.deepEqual(shown, ['save-here', 'save-elsewhere']);
+    // The example's free comment goes with the save: the page asks first.
+    const asked = [];
+    page.onDialog = (d) => { asked.push(d.message()); d.accept(); };
     await page.click('#save-here');
     await page.waitForSelector('#disk-changed[hidden]');
     await page.waitForFunction(() => document.getElementById('unsaved').hidden);
     assert.match(fs.readFileSync(file, 'utf8'), /^size = 4\.50000$/m);
     assert.equal(await page.$eval('#error', (e) => e.hidden), true);
+    assert.match(asked.join(), /edited\.txt has 1 comment or blank line that saving does not keep/);
   });
 
   test('errors show what was being done: a refused value, and a worker killed with a restart', async () => {

@@ -23,9 +23,22 @@ export class Files {
     $('save-elsewhere').addEventListener('click', () => $('save-as').click());
     $('take-file').addEventListener('click', () => this.reload('disk'));
     $('keep-mine').addEventListener('click', () => this.reload('mine'));
-    for (const a of document.querySelectorAll('[data-export]')) {
-      a.href = studio.session.exportUrl(a.dataset.export);
-    }
+    const exportLinks = () => {
+      const cell = $('flipbook-cell').value;
+      const frames = Math.max(0, Math.floor(Number($('flipbook-frames').value) || 0));
+      const flipbook = `?frames=${frames}${cell ? `&cell=${cell}` : ''}`;
+      for (const a of document.querySelectorAll('[data-export]')) {
+        a.href = studio.session.exportUrl(a.dataset.export) + (a.dataset.export.startsWith('flipbook') ? flipbook : '');
+      }
+    };
+    exportLinks();
+    $('flipbook-cell').addEventListener('change', exportLinks);
+    $('flipbook-frames').addEventListener('change', exportLinks);
+    // The menu closes once a download is chosen, or on a click elsewhere,
+    // rather than staying open over the panels.
+    const menu = document.querySelector('details.exports');
+    for (const a of menu.querySelectorAll('[data-export]')) a.addEventListener('click', () => { menu.open = false; });
+    document.addEventListener('pointerdown', (e) => { if (!menu.contains(e.target)) menu.open = false; });
     setInterval(() => this.poll(), DISK_POLL_MS);
   }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/hostkit/FileReader.h"
 #include "tools/preview/running/PreviewSettings.h"
 
 namespace preview {
@@ -44,6 +45,13 @@ Image DecodePngPicture(const std::string& bytes, const std::string& name) {
 }
 
 Image ReadPngPicture(const std::string& path) {
+    if (hostkit::InstalledFileReader()) {
+        std::string bytes, why;
+        if (!hostkit::InstalledFileReader()(path, MAX_BACKGROUND_FILE_BYTES, &bytes, &why)) {
+            throw InputError(path + ": cannot read the background image (" + why + ")");
+        }
+        return DecodePngPicture(bytes, path);
+    }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     if (!in || !(bytes << in.rdbuf())) {

@@ -17,6 +17,10 @@ namespace preview {
 // run is likely to ask for, at 64 MiB while it is scaled.
 const uint64_t MAX_BACKGROUND_PIXELS = (uint64_t)4096 * 4096;
 
+// Largest background file read through an installed file reader
+// (hostkit/FileReader.h): its pixels at the largest size, uncompressed.
+const size_t MAX_BACKGROUND_FILE_BYTES = (size_t)MAX_BACKGROUND_PIXELS * 4 + (1 << 20);
+
 // A PNG of any colour type and depth as 8-bit straight 0xAARRGGBB pixels.
 // InputError naming `name` when it does not decode or has more than
 // MAX_BACKGROUND_PIXELS pixels.
