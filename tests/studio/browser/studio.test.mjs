@@ -107,13 +107,14 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
 
   test('moving the size control changes the picture, and undo brings it back', async () => {
     const page = await openPaused(open, 300);
-    const before = await canvasPixels(page, '#view-b');
+    // Pictures once settled: every request answered, the latest on screen.
+    const before = await waitForIdle(page);
     assert.ok(countOff(before, BACKGROUND) > 0);
 
     // The slider moved with the keyboard to its far end, as a person can.
     await page.focus(`${sizeRow} input[type="range"]`);
     await page.keyboard.press('End');
-    const bigger = await waitForPicture(page, '#view-b', before);
+    const bigger = await waitForPicture(page, '#view-b', before).then(() => waitForIdle(page));
     assert.ok(countOff(bigger, BACKGROUND) > countOff(before, BACKGROUND), 'a larger size covers more pixels');
     const max = await page.$eval(`${sizeRow} input[type="range"]`, (s) => Number(s.max));
     assert.equal(Number(await paramText(page, 'size')), max, 'the module holds the slider\'s value');
