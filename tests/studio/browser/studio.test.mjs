@@ -346,7 +346,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
 
   test('a drag orbits the camera, the wheel zooms, and reset brings the first view back', async () => {
     const page = await openPaused(open, 200);
-    const first = await canvasPixels(page, '#view-b');
+    const first = await waitForIdle(page);
     const box = await (await page.$('#view-b')).boundingBox();
     const [cx, cy] = [box.x + box.width / 2, box.y + box.height / 2];
 
@@ -365,7 +365,8 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.ok(countOff(zoomed, BACKGROUND) > countOff(orbited, BACKGROUND), 'closer, the explosion covers more');
 
     await page.click('#camera-reset');
-    assert.ok((await waitForPicture(page, '#view-b', zoomed)).pixels.equals(first.pixels), 'the first picture again');
+    await waitForPicture(page, '#view-b', zoomed);
+    assert.ok((await waitForIdle(page)).pixels.equals(first.pixels), 'the first picture again');
     // How the effect is looked at is not an edit of it: nothing to undo.
     assert.equal(await page.$eval('#undo', (b) => b.disabled), true);
   });
