@@ -254,3 +254,32 @@ if(KIV_BUILD_TOOLS AND NOT WIN32)
   file(GLOB KIV_EXAMPLES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.txt)
   install(FILES ${KIV_EXAMPLES} DESTINATION examples)
 endif()
+
+# The Windows tools' package (cusExplode-<version>-windows-x86-tools, made
+# by `./run package` from the component windows-tools): explode-preview.exe
+# with the very DLL of this build's package and the reference host's DLLs
+# beside it, the examples and the guide. A package of its own, out of the
+# default install and so out of the DLL's package: an integrator copying
+# that package's bin/ into an engine must not carry stand-ins for the
+# engine's own modules along.
+if(KIV_BUILD_TOOLS AND WIN32 AND NOT KIV_MSVC_ABI)
+  set(KIV_TOOLS_COMPONENT COMPONENT windows-tools EXCLUDE_FROM_ALL)
+  kiv_shared_dependencies(KIV_TOOL_LIBRARIES explode-preview)
+  install(CODE [[
+    set(KIV_OUTER_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
+    set(ENV{SOURCE_DATE_EPOCH} 0)]] ${KIV_TOOLS_COMPONENT})
+  install(TARGETS explode-preview cusExplode ${KIV_TOOL_LIBRARIES}
+    RUNTIME DESTINATION bin ${KIV_TOOLS_COMPONENT} LIBRARY DESTINATION bin ${KIV_TOOLS_COMPONENT})
+  install(CODE [[set(ENV{SOURCE_DATE_EPOCH} "${KIV_OUTER_EPOCH}")]] ${KIV_TOOLS_COMPONENT})
+  file(GLOB KIV_EXAMPLES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.txt)
+  install(FILES ${KIV_EXAMPLES} DESTINATION examples ${KIV_TOOLS_COMPONENT})
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/preview.md DESTINATION docs ${KIV_TOOLS_COMPONENT})
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows-tools.md.in
+    ${PROJECT_BINARY_DIR}/packaging/tools/README.md @ONLY)
+  install(FILES
+    ${PROJECT_BINARY_DIR}/packaging/tools/README.md
+    ${PROJECT_SOURCE_DIR}/LICENSE
+    ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES.md
+    ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    DESTINATION . ${KIV_TOOLS_COMPONENT})
+endif()

@@ -13,7 +13,8 @@ set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${KIV_VERSION_TEXT}-${KIV_PACKAGE_FL
 set(CPACK_GENERATOR External)
 set(CPACK_EXTERNAL_ENABLE_STAGING ON)
 # One tree of everything installed by default; the symbols, a component
-# outside it, are written apart by the archive script.
+# outside it, are written apart by the archive script, and the Windows
+# tools' component is packed apart (cmake/KivInstall.cmake).
 set(CPACK_MONOLITHIC_INSTALL ON)
 set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/KivPackageArchive.cmake)
 set(CPACK_KIV_SOURCE_DIR ${PROJECT_SOURCE_DIR})

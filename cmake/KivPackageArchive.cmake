@@ -66,8 +66,13 @@ endfunction()
 # The package, and its symbols (the install component `symbols`,
 # cmake/KivSymbols.cmake) as <name>-symbols under the same top folder, so
 # that both unpacked into one place put each symbol file beside its module.
+# CPACK_KIV_SYMBOLS OFF: the package alone (the Windows tools', whose
+# module's symbols are the gnu package's).
 set(archive ${top}/${name}.${CPACK_KIV_ARCHIVE_FORMAT})
 write_archive(${top} ${archive})
+if(CPACK_KIV_SYMBOLS STREQUAL "OFF")
+  return()
+endif()
 set(symbols ${top}/symbols)
 file(REMOVE_RECURSE ${symbols})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${CPACK_KIV_BUILD_DIR} --component symbols

@@ -17,6 +17,19 @@ add_link_options(-Wl,--no-insert-timestamp)
 add_link_options(-Wl,--major-os-version,5,--minor-os-version,1
   -Wl,--major-subsystem-version,5,--minor-subsystem-version,1)
 
+# The tools' libraries: zlib from the mingw sysroot, libpng, giflib and
+# cpp-httplib's whole header from the prefix `./run` builds them into from
+# Debian's source packages (cmake/windows-libs); all linked statically.
+set(KIV_WINDOWS_LIBS "" CACHE PATH "Prefix of the Windows tools' libraries (./run setup builds them)")
+if(KIV_BUILD_TOOLS)
+  if(NOT EXISTS ${KIV_WINDOWS_LIBS}/include/png.h)
+    message(FATAL_ERROR "The Windows tools need their libraries in KIV_WINDOWS_LIBS "
+      "(now '${KIV_WINDOWS_LIBS}'); ./run setup builds them")
+  endif()
+  list(APPEND CMAKE_FIND_ROOT_PATH ${KIV_WINDOWS_LIBS})
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
+
 set(KIV_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build the tests with")
 set(KIV_TINYOBJLOADER_HEADER /usr/include/tiny_obj_loader.h CACHE FILEPATH "tinyobjloader's single header")
 
@@ -49,6 +62,22 @@ target_include_directories(kivTinyObjLoader SYSTEM PUBLIC ${KIV_TINYOBJLOADER_DI
 add_library(tinyobjloader::tinyobjloader ALIAS kivTinyObjLoader)
 kiv_provide_package(tinyobjloader)
 
+# The header-only libraries of the tools, copied from the build machine's
+# packages for the same reason, each given the target its own CMake files
+# would name.
+if(KIV_BUILD_TOOLS)
+  set(KIV_HEADER_LIBS_DIR ${CMAKE_BINARY_DIR}/header-libs/include)
+  file(COPY /usr/include/CLI /usr/include/nlohmann DESTINATION ${KIV_HEADER_LIBS_DIR})
+  add_library(kivCli11 INTERFACE)
+  target_include_directories(kivCli11 SYSTEM INTERFACE ${KIV_HEADER_LIBS_DIR})
+  add_library(CLI11::CLI11 ALIAS kivCli11)
+  kiv_provide_package(CLI11)
+  add_library(kivNlohmannJson INTERFACE)
+  target_include_directories(kivNlohmannJson SYSTEM INTERFACE ${KIV_HEADER_LIBS_DIR})
+  add_library(nlohmann_json::nlohmann_json ALIAS kivNlohmannJson)
+  kiv_provide_package(nlohmann_json)
+endif()
+
 find_program(KIV_WINE wine)
 find_program(KIV_WINESERVER wineserver)
 
@@ -66,3 +95,14 @@ if(KIV_WINE AND KIV_WINESERVER)
     "execute_process(COMMAND \"${CMAKE_BINARY_DIR}/wine-run\" --init COMMAND_ERROR_IS_FATAL ANY)\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_BINARY_DIR}/wine-prefix.cmake)
 endif()
+
+# kiv_windows_program(TARGET): the tool TARGET carries the programs'
+# manifest (packaging/program.manifest).
+function(kiv_windows_program target)
+  set(KIV_RESOURCE_FILE ${target}.exe)
+  set(KIV_MANIFEST ${PROJECT_SOURCE_DIR}/packaging/program.manifest)
+  set(resource ${CMAKE_CURRENT_BINARY_DIR}/${target}-program.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/program.rc.in ${resource} @ONLY)
+  target_sources(${target} PRIVATE ${resource})
+  set_property(SOURCE ${resource} APPEND PROPERTY OBJECT_DEPENDS ${KIV_MANIFEST})
+endfunction()

@@ -5,6 +5,8 @@
 
 #include <math.h>
 
+#include "math/kivScalar.h"
+
 namespace {
 
 const float SMALLEST_NORMAL = 1.1754944e-38f;  // below this a squared length counts as zero
@@ -36,8 +38,8 @@ Matrix4* MatrixRotationAxis(Matrix4* out, const D3DXVECTOR3* axis, float angle) 
     if (out == nullptr || axis == nullptr) {
         return nullptr;
     }
-    float c = cosf(angle);
-    float s = sinf(angle);
+    float c = CosOf(angle);
+    float s = SinOf(angle);
     float t = 1.0f - c;
     D3DXVECTOR3 k;
     Vec3Normalize(&k, axis);

@@ -8,9 +8,10 @@
 # headers compile, and link with the import library, with the build's own
 # compiler; and runs it: the Windows DLL, loaded from the unpacked folder, by
 # the test host of its ABI under wine, the Linux tools on an example, whose
-# pictures must equal those of the build's own tool; and builds the sample
-# host and stand-in modules of sdk/ from the package alone, as the guide
-# says, and runs it (under wine for Windows).
+# pictures must equal those of the build's own tool, and the Windows tools
+# under wine on every example, whose outputs must equal the Linux tool's;
+# and builds the sample host and stand-in modules of sdk/ from the package
+# alone, as the guide says, and runs it (under wine for Windows).
 # Usage: packaging/check-package.sh ARCHIVE BUILD-DIR
 set -uo pipefail
 
@@ -96,7 +97,7 @@ check_names "$root"
 # A translation unit that includes every header, as a host or a plug-in
 # does, and asks for the export.
 {
-    (cd "$root/include" && find . -name '*.h' | sed 's|^\./||' | LC_ALL=C sort) |
+    (cd "$root/include" 2>/dev/null && find . -name '*.h' | sed 's|^\./||' | LC_ALL=C sort) |
         sed 's|.*|#include "&"|'
     echo 'extern "C" int kivCheckEntry(void) { return CreateObjClass() != nullptr ? 0 : 1; }'
 } >"$work/integration.cpp"
@@ -244,6 +245,28 @@ case $flavour in
         "$source/packaging/check-tool-run.sh" "$root" "$build" "$work/tool-run" ||
             fail "explode-preview from the package does not draw as the build's"
         ;;
+    windows-x86-tools)
+        # The very DLL of the windows-x86-gnu package made with it.
+        gnu=cusExplode-$version-windows-x86-gnu
+        if [ -f "$(dirname "$archive")/$gnu.zip" ]; then
+            unzip -p "$(dirname "$archive")/$gnu.zip" "$gnu/bin/cusExplode.dll" |
+                cmp -s - "$root/bin/cusExplode.dll" ||
+                fail "bin/cusExplode.dll is not the one of $gnu.zip"
+        else
+            fail "no $gnu.zip beside it"
+        fi
+        said=$(cd "$work" && "$build/wine-run" "$root/bin/explode-preview.exe" --version 2>&1)
+        [ "$said" = "explode-preview $version" ] || fail "--version says '$said'"
+        # Every example of the package drawn by the unpacked tool under wine
+        # as the Linux build's tool draws it, to the byte.
+        for example in "$root"/examples/*.txt; do
+            example_name=$(basename "$example" .txt)
+            "$source/tests/windows/same-outputs.sh" "$(cache KIV_LINUX_PREVIEW)" \
+                "$root/bin/explode-preview.exe" "$example" "$source/docs/images/fireball.png" \
+                "$work/same/$example_name" "$build/wine-run" >"$work/same.log" 2>&1 ||
+                { fail "$example_name: not the Linux tool's bytes:"; sed 's/^/    /' "$work/same.log" | head -20; }
+        done
+        ;;
     windows-*)
         dll=$root/bin/cusExplode.dll
         # Marked for Windows XP, as the guide says: system and subsystem 5.1.
@@ -343,6 +366,13 @@ case $flavour in
         ;;
     *) fail "no checks for the flavour $flavour" ;;
 esac
+
+# The Windows tools' package has no symbols archive: its DLL is the gnu
+# package's, whose symbols are that package's.
+if [ "$flavour" = windows-x86-tools ]; then
+    [ "$failures" -eq 0 ] && echo "  ok"
+    exit $((failures > 0))
+fi
 
 # The symbols archive beside the package: exactly its listed files, under
 # the package's top folder. The module in the package is stripped: an

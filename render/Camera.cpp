@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "math/kivScalar.h"
+
 namespace render {
 namespace {
 
@@ -55,7 +57,7 @@ View MakeView(const Camera& camera, int width, int height) {
     if (!(fov >= 1.0f && fov <= 179.0f)) {
         fov = isnan(fov) ? DEFAULT_FOV : std::min(std::max(fov, 1.0f), 179.0f);
     }
-    view.focal = 0.5f * static_cast<float>(height) / tanf(0.5f * fov * RADIANS_PER_DEGREE);
+    view.focal = 0.5f * static_cast<float>(height) / TanOf(0.5f * fov * RADIANS_PER_DEGREE);
     view.centreX = 0.5f * static_cast<float>(width);
     view.centreY = 0.5f * static_cast<float>(height);
     return view;

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "render/ValueNoise.h"
+#include "math/kivScalar.h"
 
 namespace render {
 namespace {
@@ -70,9 +71,9 @@ void BuildShockwave(float phase, Mesh* mesh) {
         const float theta = TWO_PI * static_cast<float>(i) / MAJOR;
         for (int j = 0; j < MINOR; ++j) {
             const float phi = TWO_PI * static_cast<float>(j) / MINOR;
-            const float reach = radius + tube * cosf(phi);
+            const float reach = radius + tube * CosOf(phi);
             // Flattened to half thickness along X: a wave, not a tyre.
-            mesh->AddVertex(0.5f * tube * sinf(phi), reach * cosf(theta), reach * sinf(theta));
+            mesh->AddVertex(0.5f * tube * SinOf(phi), reach * CosOf(theta), reach * SinOf(theta));
         }
     }
     AddWrappedGrid(mesh, 0, MAJOR, MINOR);
@@ -122,8 +123,8 @@ void BuildDebris(float phase, Mesh* mesh) {
         const float spin = (1.5f + 2.5f * ChunkRandom(k, 7)) * TWO_PI * phase;
         const float half[3] = {0.06f + 0.06f * ChunkRandom(k, 8), 0.05f + 0.05f * ChunkRandom(k, 9),
                                0.04f + 0.06f * ChunkRandom(k, 10)};
-        const float c = cosf(spin);
-        const float s = sinf(spin);
+        const float c = CosOf(spin);
+        const float s = SinOf(spin);
         const uint32_t first = static_cast<uint32_t>(mesh->VertexCount());
         for (size_t i = 0; i < cube.VertexCount(); ++i) {
             const float corner[3] = {cube.positions[3 * i] * half[0],
@@ -157,7 +158,7 @@ void BuildFireballShell(float phase, Mesh* mesh) {
         const float polar = TWO_PI * 0.5f * static_cast<float>(i) / RINGS;
         for (int j = 0; j < SEGMENTS; ++j) {
             const float azimuth = TWO_PI * static_cast<float>(j) / SEGMENTS;
-            addPoint(sinf(polar) * cosf(azimuth), cosf(polar), sinf(polar) * sinf(azimuth));
+            addPoint(SinOf(polar) * CosOf(azimuth), CosOf(polar), SinOf(polar) * SinOf(azimuth));
         }
     }
     const uint32_t bottom = addPoint(0.0f, -1.0f, 0.0f);

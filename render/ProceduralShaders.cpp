@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "render/ValueNoise.h"
+#include "math/kivScalar.h"
 
 namespace render {
 namespace {
@@ -151,9 +152,9 @@ struct Flash : Pointwise<Flash> {
             return TRANSPARENT;
         }
         const float r = sqrtf(r2);
-        const float core = expf(-r2 / coreWidth2) * coreStrength;
+        const float core = ExpOf(-r2 / coreWidth2) * coreStrength;
         const float x = (r - ringRadius) * invRingWidth;
-        const float ring = expf(-x * x) * ringStrength;
+        const float ring = ExpOf(-x * x) * ringStrength;
         const float coreShare = core / (core + ring + 1e-6f);
         return {1.0f, Mix(0.85f, 1.0f, coreShare), Mix(0.55f, 0.95f, coreShare),
                 Clamp01(core + ring) * DiscEdge(r)};
@@ -182,7 +183,7 @@ struct Ring {
             }
             const float r = sqrtf(r2);
             const float x = (r + (noise[i] - 0.5f) * 0.06f - radius) * invWidth;
-            out[i] = {0.85f, 0.92f, 1.0f, expf(-x * x) * strength * DiscEdge(r)};
+            out[i] = {0.85f, 0.92f, 1.0f, ExpOf(-x * x) * strength * DiscEdge(r)};
         }
     }
 };

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 
+#include "math/kivScalar.h"
+
 namespace render {
 namespace {
 
@@ -282,8 +284,8 @@ bool SetUpSprite(const View& view, int width, int height, const SpriteJob& sprit
         return false;
     }
     const float angle = isfinite(sprite.rotation) ? sprite.rotation * RADIANS_PER_DEGREE : 0.0f;
-    const float c = cosf(angle);
-    const float s = sinf(angle);
+    const float c = CosOf(angle);
+    const float s = SinOf(angle);
     const float reach = half * (fabsf(c) + fabsf(s));
     int x0, x1;
     if (!PixelSpan(centreY - reach, centreY + reach, height, &out->y0, &out->y1) ||

@@ -65,6 +65,8 @@ TEST_F(StudioTest, ASessionShowsTheModulesParametersAndEndsWhenDeleted) {
     EXPECT_EQ(Param(state, "duration")["kind"], "integer");
     EXPECT_EQ(Param(state, "size")["type"], 3);
     EXPECT_EQ(Param(state, "size")["kind"], "float");
+    // A sprite's size range; a model's is another, since size scales it otherwise.
+    EXPECT_EQ(Param(state, "size")["range"]["max"], 10);
     EXPECT_EQ(Param(state, "fade_alpha")["kind"], "flag");
     EXPECT_EQ(Param(state, "color")["kind"], "color");
     EXPECT_EQ(Param(state, "shader")["kind"], "text");
@@ -74,6 +76,10 @@ TEST_F(StudioTest, ASessionShowsTheModulesParametersAndEndsWhenDeleted) {
     }
     const std::string path = SessionPath(state["id"]);
     EXPECT_EQ(Get(path).body["id"], state["id"]);
+    Answer model = Post(path + "/param", {{"name", "model"}, {"value", "shockwave"}});
+    ASSERT_EQ(model.status, 200) << model.bytes;
+    EXPECT_GE(Param(model.body, "size")["range"]["max"].get<double>(), 140);
+    EXPECT_NE(Param(model.body, "size")["description"], Param(state, "size")["description"]);
     EXPECT_EQ(Request("DELETE", path).status, 204);
     EXPECT_EQ(Get(path).status, 404);
 
@@ -81,6 +87,33 @@ TEST_F(StudioTest, ASessionShowsTheModulesParametersAndEndsWhenDeleted) {
     ASSERT_EQ(defaults.status, 201);
     EXPECT_TRUE(defaults.body["effect"].is_null());
     EXPECT_EQ(Param(defaults.body, "duration")["text"], "0");
+}
+
+// A sprite much wider than the view is said beside it: at 1e9 it draws
+// nothing worth seeing. Not for models, nor when the camera frames the run.
+TEST_F(StudioTest, ASpriteWiderThanTheViewIsWarnedOf) {
+    StartServer();
+    const std::string path = SessionPath(NewSession("smoke.txt"));
+    auto wide = [&](const Answer& answer) {
+        for (const json& warning : answer.body["warnings"]) {
+            if (warning.get<std::string>().find("twice the view") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(wide(Get(path)));
+    EXPECT_TRUE(wide(Post(path + "/param", {{"name", "size"}, {"value", "1e9"}})));
+    EXPECT_TRUE(wide(Put(path + "/view", {{"width", 64}, {"height", 32}})));
+    ASSERT_EQ(Post(path + "/param", {{"name", "size"}, {"value", "4"}}).status, 200);
+    EXPECT_TRUE(wide(Put(path + "/view", {{"camera", {{"fov", 10}}}})));
+    EXPECT_FALSE(wide(Put(path + "/view", {{"camera", {{"fov", 60}}}})));
+    ASSERT_EQ(Post(path + "/param", {{"name", "size"}, {"value", "1e9"}}).status, 200);
+    EXPECT_FALSE(wide(Put(path + "/view", {{"frameAll", true}})));
+    ASSERT_EQ(Put(path + "/view", {{"frameAll", false}}).status, 200);
+    EXPECT_FALSE(wide(Post(path + "/param", {{"name", "model"}, {"value", "shockwave"}})));
+    EXPECT_FALSE(wide(Post(path + "/param", {{"name", "model"}, {"value", ""}})) &&
+                 wide(Post(path + "/param", {{"name", "size"}, {"value", "2"}})));
 }
 
 TEST_F(StudioTest, FramesAreThePreviewsFramesAtAnyAgeAndAfterAChange) {
@@ -247,6 +280,7 @@ TEST_F(StudioTest, ComparePinsSideAAndListsWhatDiffers) {
 
     Answer changed = Post(path + "/param", {{"name", "size"}, {"value", "6"}});
     EXPECT_EQ(changed.body["differs"], json({"size"}));
+    EXPECT_EQ(changed.body["pinnedValues"], json({{"size", "4.00000"}}));
     Answer a = Get(path + "/frame?age=500&side=A");
     Answer b = Get(path + "/frame?age=500&side=B");
     EXPECT_TRUE(a.bytes == original.bytes);
@@ -258,6 +292,7 @@ TEST_F(StudioTest, ComparePinsSideAAndListsWhatDiffers) {
     Answer swapped = Post(path + "/swap");
     EXPECT_EQ(Param(swapped.body, "size")["text"], "4.00000");
     EXPECT_EQ(swapped.body["differs"], json({"size"}));
+    EXPECT_EQ(swapped.body["pinnedValues"], json({{"size", "6.00000"}}));
     Answer unpinned = Post(path + "/unpin");
     EXPECT_FALSE(unpinned.body["pinned"].get<bool>());
     EXPECT_EQ(Post(path + "/unpin").status, 409);

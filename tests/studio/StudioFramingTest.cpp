@@ -268,14 +268,20 @@ TEST_F(StudioFramingTest, HeldConnectionsDoNotStopOthers) {
         send(sock, start.data(), start.size(), MSG_NOSIGNAL);
         held.push_back(sock);
     }
-    for (int tries = 0; tries < 1000 && Server().Connections() < 63; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_EQ(Server().Connections(), 63u);
+    // The server's count of open connections, once it has seen `count`.
+    auto reach = [&](size_t count) {
+        for (int tries = 0; tries < 1000 && Server().Connections() != count; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return Server().Connections();
+    };
+    EXPECT_EQ(reach(63), 63u);
     RawAnswer info = Exchange(Port(), {"GET /api/info HTTP/1.1\r\n" + Host() + "\r\n"}, 0, 5000);
     EXPECT_EQ(info.status, 200);
     // Beyond the cap: refused at once rather than left waiting.
+    EXPECT_EQ(reach(63), 63u);
     const int extra = Connect(Port());
+    EXPECT_EQ(reach(64), 64u);
     RawAnswer refused = Exchange(Port(), {"GET /api/info HTTP/1.1\r\n" + Host() + "\r\n"}, 0, 5000);
     EXPECT_TRUE(refused.status == 503 || refused.status == 0) << refused.bytes;
     close(extra);

@@ -37,6 +37,20 @@ TEST(StudioView, TextsAreReadAsTheCommandLineReadsThem) {
             EXPECT_EQ(view.height, height);
         }
     }
+    for (const std::string text :
+         {"240,120,240", "1, 2, 3", "1,2", "1,2,3,4", "a,b,c", "1e30,0,0"}) {
+        SCOPED_TRACE("box '" + text + "'");
+        float expected[3] = {};
+        const bool read =
+            preview::ReadPoint(text, expected) && std::abs(expected[0]) <= preview::MAX_COORDINATE;
+        studio::View view;
+        std::string error;
+        EXPECT_EQ(studio::PatchView({{"events", {{"box", text}}}}, &view, &error), read) << error;
+        if (read) {
+            EXPECT_EQ(std::vector<float>(view.box, view.box + 3),
+                      std::vector<float>(expected, expected + 3));
+        }
+    }
     for (const std::string text : {"0,100,350", "0, 250", "7", "0 100", "0,,1", "-1", ""}) {
         SCOPED_TRACE("schedule '" + text + "'");
         std::vector<int> expected;

@@ -28,9 +28,21 @@ std::vector<std::string> TextForms(kivModuleClass* module) {
     return texts;
 }
 
+// `text` with every line end as a line feed alone, and as a carriage
+// return and line feed, whichever the system's Save wrote.
+std::string WithLf(const std::string& text) {
+    std::string lf;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+            lf += text[i];
+        }
+    }
+    return lf;
+}
+
 std::string WithCrlf(const std::string& text) {
     std::string crlf;
-    for (char c : text) {
+    for (char c : WithLf(text)) {
         crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     }
     return crlf;
@@ -88,7 +100,7 @@ TEST_F(EffectRoundTrip, EveryExplosionParameter) {
         ASSERT_EQ(written->Save(path.c_str()), 1);
         const std::string saved = ReadBytes(path);
 
-        for (const std::string& text : {saved, WithCrlf(saved)}) {
+        for (const std::string& text : {WithLf(saved), WithCrlf(saved)}) {
             hostkit::EffectFile effect;
             std::string error;
             ASSERT_TRUE(hostkit::ParseEffectText(text, path, &effect, &error)) << error;

@@ -176,6 +176,9 @@ TEST_F(MemoryBudget, RunningOutOfMemoryIsOneLineAndWritesNothing) {
 #ifdef KIV_ASAN
     GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit";
 #endif
+    if (!test::CanLimitAddressSpace()) {
+        GTEST_SKIP() << "no limit of the address space here";
+    }
     // The budget lets it through; the address space does not.
     test::ToolRun run =
         RunTool("'" KIV_EXAMPLES_DIR "/fireball.txt' -r 1024x1024 --threads 1 --max-memory 64G",

@@ -5,11 +5,7 @@
 #ifndef TEST_TOOL_FIXTURE_H
 #define TEST_TOOL_FIXTURE_H
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,6 +20,7 @@
 #include "code/_INCLUDE/kivQObjClass.h"
 #include "tests/support/HostFixture.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/ToolProcess.h"
 #include "tools/hostkit/PluginModule.h"
 
 namespace test {
@@ -102,23 +99,10 @@ protected:
     std::map<std::string, std::string> FolderState() const {
         std::map<std::string, std::string> state;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_)) {
-            const std::string path = entry.path().string();
-            struct stat info;
-            if (lstat(path.c_str(), &info) != 0) {
-                continue;
+            const std::string what = EntryState(entry.path().string());
+            if (!what.empty()) {
+                state[std::filesystem::relative(entry.path(), folder_).string()] = what;
             }
-            char head[48];
-            snprintf(head, sizeof head, "%04o uid %u ", (unsigned)(info.st_mode & 07777),
-                     (unsigned)info.st_uid);
-            std::string what = head;
-            if (S_ISLNK(info.st_mode)) {
-                what += "link " + std::filesystem::read_symlink(entry.path()).string();
-            } else if (S_ISREG(info.st_mode)) {
-                what += "file " + ReadBytes(path);
-            } else {
-                what += S_ISDIR(info.st_mode) ? "folder" : "other";
-            }
-            state[std::filesystem::relative(entry.path(), folder_).string()] = what;
         }
         return state;
     }
@@ -128,40 +112,15 @@ protected:
     // instead of hanging; with `addressSpaceKiB` of address space when not 0.
     ToolRun RunTool(const std::string& arguments, int seconds = 300,
                     long addressSpaceKiB = 0) const {
-        const std::string limit =
-            addressSpaceKiB > 0 ? "ulimit -v " + std::to_string(addressSpaceKiB) + " && " : "";
-        const std::string command = "cd '" + folder_.string() + "' && " + limit + "timeout -k 5 " +
-                                    std::to_string(seconds) + " '" KIV_PREVIEW_TOOL "' " +
-                                    arguments + " >'" + OutPath() + "' 2>'" + ErrPath() + "'";
-        int raw = system(command.c_str());
-        return Collect(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1);
+        return Collect(RunToolProcess(KIV_PREVIEW_TOOL, arguments, folder_.string(), OutPath(),
+                                      ErrPath(), seconds, addressSpaceKiB));
     }
 
     // The same as a user without privileges (uid and gid 65534 when the
     // tests run as root), so that permissions hold for the tool.
     ToolRun RunToolUnprivileged(const std::string& arguments) const {
-        const std::string folder = folder_.string();
-        const std::string command = "exec '" KIV_PREVIEW_TOOL "' " + arguments;
-        // Opened before privileges go, so the child needs no right to the folder.
-        int out = open(OutPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        int err = open(ErrPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        int status = -1;
-        if (out >= 0 && err >= 0) {
-            status = RunUnprivileged([&]() {
-                if (dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
-                    chdir(folder.c_str()) != 0) {
-                    return 127;
-                }
-                execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
-                return 127;
-            });
-        }
-        for (int fd : {out, err}) {
-            if (fd >= 0) {
-                close(fd);
-            }
-        }
-        return Collect(status);
+        return Collect(RunToolProcessUnprivileged(KIV_PREVIEW_TOOL, arguments, folder_.string(),
+                                                  OutPath(), ErrPath()));
     }
 
     // Whether RunToolUnprivileged works here: the user may be dropped to
@@ -169,7 +128,7 @@ protected:
     bool CanRunUnprivileged() const { return RunToolUnprivileged("--help").status == 0; }
 
     // The user and group of the unprivileged runs when the tests run as root.
-    static const uid_t UNPRIVILEGED_ID = 65534;
+    static const unsigned UNPRIVILEGED_ID = 65534;
 
 private:
     std::string OutPath() const { return (folder_ / ".stdout").string(); }

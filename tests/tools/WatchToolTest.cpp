@@ -3,6 +3,7 @@
 // the watch goes on, compared files and the model files named are watched
 // too, and SIGINT or SIGTERM, idle or in the middle of a render, stops with
 // status 0 and leaves no temporary behind; a render stopped writes nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>

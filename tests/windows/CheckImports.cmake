@@ -1,7 +1,9 @@
 # Lists every library that a DLL or program in FOLDER imports (objdump -p)
 # and fails on any that is neither built here nor one of the system's:
-# KERNEL32.dll, msvcrt.dll and the api-ms-win-crt-* sets. Names are
-# compared without regard to case, as Windows does.
+# KERNEL32.dll, msvcrt.dll and the api-ms-win-crt-* sets, and for the
+# programs (the tools) also the shell's, sockets' and security services'
+# DLLs that every Windows has. Names are compared without regard to case, as
+# Windows does.
 # Usage: cmake -DOBJDUMP=<objdump> -DFOLDER=<folder> -P CheckImports.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -31,7 +33,11 @@ foreach(binary ${binaries})
     string(REPLACE "DLL Name: " "" library "${line}")
     string(STRIP "${library}" library)
     string(TOLOWER "${library}" lower)
-    if(NOT lower IN_LIST own AND NOT lower MATCHES "^(kernel32|msvcrt)\\.dll$"
+    set(system "^(kernel32|msvcrt)\\.dll$")
+    if(name MATCHES "\\.exe$")
+      set(system "^(kernel32|msvcrt|shell32|ws2_32|advapi32|user32)\\.dll$")
+    endif()
+    if(NOT lower IN_LIST own AND NOT lower MATCHES "${system}"
         AND NOT lower MATCHES "^api-ms-win-crt-")
       list(APPEND problems "${name} needs ${library}")
     endif()

@@ -3,10 +3,8 @@
 // them could be made, and none may replace an input or another output.
 #include "tools/explode-preview/CommandLine.h"
 
-#include <signal.h>
 #include <stdio.h>
 #include <string.h>
-#include <time.h>
 
 #include <algorithm>
 #include <functional>
@@ -25,6 +23,7 @@
 #include "tools/preview/running/Progress.h"
 #include "tools/hostkit/DynamicLibrary.h"
 #include "tools/hostkit/ShownText.h"
+#include "tools/hostkit/StopRequest.h"
 
 namespace preview {
 
@@ -402,23 +401,6 @@ Rendered Render(const Job& job, const ProgressFunction& progress,
     }
 }
 
-// Set by SIGINT and SIGTERM while watching.
-volatile sig_atomic_t stopSignal = 0;
-
-void OnStopSignal(int) {
-    stopSignal = 1;
-}
-
-std::string Clock() {
-    time_t now = time(nullptr);
-    struct tm local;
-    char text[16] = "";
-    if (localtime_r(&now, &local) != nullptr) {
-        strftime(text, sizeof text, "%H:%M:%S", &local);
-    }
-    return text;
-}
-
 std::string Joined(const std::vector<std::string>& paths) {
     std::string text;
     for (const std::string& path : paths) {
@@ -437,13 +419,7 @@ int Watch(const Job& job) {
                 "--watch reports on the standard output, which cannot carry an output too");
         }
     }
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: the wait between polls wakes at once.
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    hostkit::CatchStopRequests();
 
     std::vector<std::string> sources;
     if (!job.settings.effectPath.empty()) {
@@ -457,21 +433,21 @@ int Watch(const Job& job) {
     FileWatch watch;
     std::string cause = "start";
     const ProgressFunction progress = [](int, int) {
-        if (stopSignal) {
+        if (hostkit::StopRequested()) {
             throw Stopped();
         }
     };
-    while (!stopSignal) {
+    while (!hostkit::StopRequested()) {
         std::vector<std::string> files = sources;
         files.insert(files.end(), models.begin(), models.end());
         watch.SetFiles(files);
         watch.Mark();
         try {
-            Rendered rendered = Render(job, progress, []() { return stopSignal != 0; });
+            Rendered rendered = Render(job, progress, []() { return hostkit::StopRequested(); });
             const std::string result = rendered.status == 0
                                            ? "wrote " + Joined(Written(job.outputs))
                                            : "error: " + OneLine(rendered.error);
-            printf("%s %s: %s\n", Clock().c_str(), cause.c_str(), result.c_str());
+            printf("%s %s: %s\n", hostkit::LocalClock().c_str(), cause.c_str(), result.c_str());
             fflush(stdout);
             if (rendered.status == 0 || !rendered.models.empty()) {
                 models = rendered.models;
@@ -483,9 +459,8 @@ int Watch(const Job& job) {
         files.insert(files.end(), models.begin(), models.end());
         watch.SetFiles(files);
         std::vector<std::string> changed;
-        while (!stopSignal && changed.empty()) {
-            const struct timespec pause = {0, 200 * 1000 * 1000};
-            nanosleep(&pause, nullptr);
+        while (!hostkit::StopRequested() && changed.empty()) {
+            hostkit::PauseFor(200);
             changed = watch.Poll();
         }
         cause = Joined(changed) + " changed";
@@ -506,6 +481,9 @@ int RunCommandLine(int argc, char** argv) {
         "sheet with a timeline, an animated GIF, and on request numbered frames, a "
         "trace of every drawing call and a flipbook for other engines.",
         PROGRAM);
+    // Options start with "-" on every system, so a path starting with "/"
+    // is a path on Windows too.
+    app.allow_windows_style_options(false);
     AddOptions(app, settings, outputs, texts);
     app.add_flag("--watch", watching,
                  "Render, then again whenever the effect file, a compared file or a model file "

@@ -31,8 +31,7 @@ const Known KNOWN[] = {
     {"sprite", "flag", 0, 1, 1, "on: the entity turns to face the camera"},
     {"rotate", nullptr, 0, 3, 1,
      "random turn at spawn about the event's row 1, 2 or 0 (1, 2, 3); 0: none"},
-    {"size", nullptr, 0, 10, 0.01,
-     "sprites are size x 50 units; models scale their axes by size x 0.5"},
+    {"size", nullptr, 0, 10, 0.01, "a sprite is size x 50 units across"},
     {"grow_from", nullptr, 0, 2, 0.01, "starting size of a growing sprite, in units of size"},
     {"grow", nullptr, 0, 5000, 10, "growth time, ms"},
     {"grow_opacity", nullptr, 0, 5000, 10, "fade-in time, ms"},
@@ -43,6 +42,9 @@ const Known KNOWN[] = {
     {"height", nullptr, -200, 200, 0.5, "added to the spawn point's world y"},
     {"animated", "flag", 0, 1, 1, "on: the sprite's shader time runs 0 to 1 over its life"},
 };
+
+// `size` means another scale for a model, and its slider follows.
+const Known MODEL_SIZE = {"size", nullptr, 0, 400, 0.1, "a model's axes are scaled by size x 0.5"};
 
 const Known* FindKnown(const std::string& name) {
     for (const Known& known : KNOWN) {
@@ -90,8 +92,11 @@ json GuessRange(int type, const std::string& defaultText) {
 }  // namespace
 
 json DescribeParam(const std::string& name, int type, const std::string& text,
-                   const std::string& defaultText, const Offers& offers) {
+                   const std::string& defaultText, const Offers& offers, bool drawsModel) {
     const Known* known = FindKnown(name);
+    if (known != nullptr && drawsModel && strcasecmp(name.c_str(), MODEL_SIZE.name) == 0) {
+        known = &MODEL_SIZE;
+    }
     std::string kind = known != nullptr && known->kind != nullptr && type == PARAM_INT
                            ? known->kind
                            : KindOfType(type);

@@ -20,8 +20,10 @@ struct Offers {
 // {"name", "type", "kind", "text", "description"} and, by kind, "range"
 // {"min", "max", "step"} or "options". `defaultText` is the value the
 // session started with, which sizes the slider of an unknown number.
+// `drawsModel`: the class draws a model, not sprites (its `model` is set),
+// which gives `size` a model's range.
 nlohmann::json DescribeParam(const std::string& name, int type, const std::string& text,
-                             const std::string& defaultText, const Offers& offers);
+                             const std::string& defaultText, const Offers& offers, bool drawsModel);
 
 }  // namespace studio
 

@@ -5,6 +5,7 @@
 
 #include <ctype.h>
 #include <string.h>
+#include <math.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,7 @@
 #include "code/_INCLUDE/kivQModule.h"
 #include "tools/preview/drawing/BackgroundImage.h"
 #include "render/ObjModel.h"
+#include "tools/preview/formats/OptionValues.h"
 #include "tools/preview/running/PreviewSettings.h"
 #include "tools/hostkit/EffectFile.h"
 #include "tools/hostkit/NumberText.h"
@@ -293,6 +295,36 @@ bool SameValue(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+// A sprite much wider than the view (twice, so that a soft-edged one that
+// merely fills the frame is not meant) shows only a flat patch of its middle,
+// or nothing at all: said beside the view, which the preview's own checks do
+// not know. Models and a framed run (the camera moves back) are left to the
+// picture.
+json Session::Warnings() const {
+    json warnings = edited_.warnings;
+    if (!TextOf(edited_, "model").empty() || view_.frameAll || edited_.params.empty()) {
+        return warnings;
+    }
+    double size = 0;
+    if (hostkit::ReadNumber(TextOf(edited_, "size"), &size) != hostkit::NumberRead::OK) {
+        return warnings;
+    }
+    const double across = size * 50;
+    const ref::Camera& camera = view_.camera;
+    const double dx = camera.position[0] - camera.target[0];
+    const double dy = camera.position[1] - camera.target[1];
+    const double dz = camera.position[2] - camera.target[2];
+    const double tall = 2 * sqrt(dx * dx + dy * dy + dz * dz) * tan(camera.fovDegrees * M_PI / 360);
+    const double view = tall * std::min(1.0, (double)view_.width / view_.height);
+    if (isfinite(across) && across > 2 * view) {
+        warnings.push_back("a sprite is " + preview::FormatNumber(across) +
+                           " units across, more than twice the view's " +
+                           preview::FormatNumber(view) +
+                           " at the camera's target: only its middle shows");
+    }
+    return warnings;
+}
+
 json Session::DiskDiffers() {
     json names = json::array();
     hostkit::EffectFile parsed;
@@ -380,11 +412,12 @@ void Session::TakeFileChanges() {
 Reply Session::State() {
     NoticeEffectChange();
     json params = json::array();
+    const bool drawsModel = !TextOf(edited_, "model").empty();
     for (size_t i = 0; i < edited_.params.size(); ++i) {
         const Param& param = edited_.params[i];
         params.push_back(DescribeParam(param.name, param.type, param.text,
                                        i < defaults_.size() ? defaults_[i] : param.text,
-                                       context_.offers));
+                                       context_.offers, drawsModel));
     }
     bool dirty = false;
     for (const Param& param : edited_.params) {
@@ -394,12 +427,15 @@ Reply Session::State() {
         dirty = dirty || saved == saved_.end() || saved->second != param.text;
     }
     json differs = json::array();
+    json pinnedValues = json::object();
     if (comparing_) {
         for (const Param& param : edited_.params) {
             auto other = std::find_if(pinned_.params.begin(), pinned_.params.end(),
                                       [&](const Param& p) { return SameName(p.name, param.name); });
             if (other == pinned_.params.end() || other->text != param.text) {
                 differs.push_back(param.name);
+                pinnedValues[param.name] =
+                    other == pinned_.params.end() ? json() : json(other->text);
             }
         }
     }
@@ -417,7 +453,7 @@ Reply Session::State() {
         {"dirty", dirty},
         {"params", params},
         {"view", ViewToJson(view_)},
-        {"warnings", edited_.warnings},
+        {"warnings", Warnings()},
         {"curvesVersion", edited_.curvesVersion},
         {"runEndMs", edited_.runEndMs},
         {"frameMs", edited_.frameMs},
@@ -429,7 +465,8 @@ Reply Session::State() {
         {"filesChanged", ChangedFiles()},
         {"fileErrors", fileErrors},
         {"pinned", comparing_},
-        {"differs", differs}};
+        {"differs", differs},
+        {"pinnedValues", pinnedValues}};
     return reply;
 }
 

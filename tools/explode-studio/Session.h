@@ -30,7 +30,7 @@ struct SessionContext {
     std::string workerProgram;  // started as `workerProgram --worker --module modulePath`
     const Workspace* workspace = nullptr;
     Offers offers;
-    int deadlineMs = 0;  // a worker's longest answer: StudioOptions::deadlineMs
+    int deadlineMs = 0;            // a worker's longest answer: StudioOptions::deadlineMs
     size_t workerMemoryBytes = 0;  // each worker's limit; 0: none
 };
 
@@ -119,6 +119,8 @@ private:
     void NoticeEffectChange();
     // The open file is no longer on disk (deleted, or moved away).
     bool EffectGone() const;
+    // The preview's warnings, and one for a sprite wider than the view.
+    nlohmann::json Warnings() const;
     // The parameters whose value in the file on disk is not the session's.
     nlohmann::json DiskDiffers();
     // The model file (as the effect names it) and the background image that

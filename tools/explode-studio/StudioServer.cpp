@@ -196,6 +196,7 @@ StudioServer::StudioServer(StudioOptions options)
     for (const std::string& model : workspace_.List(".obj")) {
         context_.offers.models.push_back(model);
     }
+    presets_ = std::make_unique<Presets>(context_, options_.examplesFolder);
     FramingLimits limits;
     limits.bodyBytes = MAX_BODY_BYTES;
     limits.requestMs = options_.requestMs;
@@ -438,6 +439,20 @@ void StudioServer::AddRoutes() {
     });
     http.Get("/api/info",
              [this](const httplib::Request&, httplib::Response& res) { Send(Info(), res); });
+    http.Get("/api/presets", [this](const httplib::Request&, httplib::Response& res) {
+        Send(presets_->List(), res);
+    });
+    http.Get(R"(/api/presets/(thumbnail|layout))",
+             [this](const httplib::Request& req, httplib::Response& res) {
+                 Send(presets_->Thumbnail(req.get_param_value("from"), req.get_param_value("name"),
+                                          req.matches[1] == "layout"),
+                      res);
+             });
+    http.Post("/api/presets/copy", [this](const httplib::Request& req, httplib::Response& res) {
+        json body;
+        Reply failure;
+        Send(ParseBody(req.body, &body, &failure) ? presets_->CopyExample(body) : failure, res);
+    });
     http.Post("/api/sessions", [this](const httplib::Request& req, httplib::Response& res) {
         Send(CreateSession(req.body), res);
     });
@@ -535,22 +550,22 @@ void StudioServer::AddRoutes() {
                  }
                  return session.Frame(age, side[0], format == "png");
              }));
-    http.Get(id + R"(/export/([^/]+))", route([](Session& session, const httplib::Request& req) {
-                 ExportOptions options;
-                 const struct {
-                     const char* name;
-                     int* value;
-                 } numbers[] = {{"cell", &options.flipbookCell},
-                                {"frames", &options.flipbookFrames}};
-                 for (const auto& number : numbers) {
-                     if (req.has_param(number.name) &&
-                         !ParseCount(req.get_param_value(number.name), number.value)) {
-                         return ErrorReply(400, std::string(number.name) +
-                                                    ": expected a whole number, 0 or more");
-                     }
-                 }
-                 return session.Export(req.matches[2], options);
-             }));
+    http.Get(
+        id + R"(/export/([^/]+))", route([](Session& session, const httplib::Request& req) {
+            ExportOptions options;
+            const struct {
+                const char* name;
+                int* value;
+            } numbers[] = {{"cell", &options.flipbookCell}, {"frames", &options.flipbookFrames}};
+            for (const auto& number : numbers) {
+                if (req.has_param(number.name) &&
+                    !ParseCount(req.get_param_value(number.name), number.value)) {
+                    return ErrorReply(
+                        400, std::string(number.name) + ": expected a whole number, 0 or more");
+                }
+            }
+            return session.Export(req.matches[2], options);
+        }));
 }
 
 }  // namespace studio

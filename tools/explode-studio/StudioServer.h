@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "tools/explode-studio/Presets.h"
 #include "tools/explode-studio/Session.h"
 #include "tools/explode-studio/Workspace.h"
 
@@ -26,9 +27,10 @@ const size_t MAX_BODY_BYTES = 1 << 20;
 struct StudioOptions {
     std::string workspace = ".";
     std::string modulePath;
-    std::string workerProgram;  // this program, started with --worker
-    std::string webFolder;      // the page's files
-    std::string effect;         // workspace path a new page opens first; empty: none
+    std::string workerProgram;   // this program, started with --worker
+    std::string webFolder;       // the page's files
+    std::string examplesFolder;  // the built-in examples, only read; empty or missing: none
+    std::string effect;          // workspace path a new page opens first; empty: none
     std::string host = "127.0.0.1";
     int port = 8765;  // 0: any free port
     int deadlineMs = 10000;
@@ -72,6 +74,7 @@ private:
     StudioOptions options_;
     Workspace workspace_;
     SessionContext context_;
+    std::unique_ptr<Presets> presets_;
     std::unique_ptr<FramedServer> http_;
     int port_ = 0;
     std::mutex sessionsMutex_;

@@ -61,13 +61,21 @@ bool ReadPoint(const json& object, const char* key, const std::string& field, fl
     if (!object.contains(key)) {
         return true;
     }
-    const json& value = object[key];
-    if (!value.is_array() || value.size() != 3) {
-        return Fail(error, field, "must be an array of three numbers");
+    json numbers = object[key];
+    if (numbers.is_string()) {
+        // The text the command line takes ("240,120,240"), for a field typed in.
+        float read[3];
+        if (!preview::ReadPoint(numbers.get<std::string>(), read)) {
+            return Fail(error, field, "must be three numbers, X,Y,Z");
+        }
+        numbers = {read[0], read[1], read[2]};
+    }
+    if (!numbers.is_array() || numbers.size() != 3) {
+        return Fail(error, field, "must be an array of three numbers, or their text X,Y,Z");
     }
     float p[3];
     for (int i = 0; i < 3; ++i) {
-        if (!ReadFloat(value[i], field, &p[i], error)) {
+        if (!ReadFloat(numbers[i], field, &p[i], error)) {
             return false;
         }
     }

@@ -7,6 +7,7 @@
 //   param     {name, text}           view {view}
 //   frame     {age, format: "rgba"|"png"}   -> body: the pixels or the PNG
 //   save      {path}                 export {kind, name, effectPath, overrides, view} -> body
+//   thumbnail {effectPath, view, cell, frames} -> {layout}, body: the flipbook's PNG
 //   state                            curves -> {curves}
 // configure, param, view and state answer with the class's state; the
 // curves are sampled only when asked for, off the path from a change to its
@@ -91,6 +92,23 @@ preview::PreviewSettings SettingsOf(const Config& config, const std::string& mod
             std::min<uint64_t>(settings.maxMemory, limit.rlim_cur - WORKER_BASE_BYTES);
     }
     return settings;
+}
+
+// The output files `options` ask of `run`, encoded, nothing written.
+preview::OutputFiles Outputs(const preview::PreviewSettings& settings, const preview::Preview& run,
+                             const preview::OutputOptions& options) {
+    return preview::EncodeOutputs(run, options, preview::RunForOutputs(settings, run, options));
+}
+
+// The bytes of the output file `wanted`; empty when there is none.
+std::string BytesOf(const preview::OutputFiles& files, const std::string& wanted) {
+    const std::vector<std::string> paths = files.Paths();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (paths[i] == wanted) {
+            return std::string(files.Bytes(i).begin(), files.Bytes(i).end());
+        }
+    }
+    return "";
 }
 
 class Scene {
@@ -199,7 +217,7 @@ public:
         json answer = {{"ok", true}};
         try {
             const preview::PreviewSettings settings = SettingsOf(config, modulePath_);
-            preview::Preview run = preview::RunPreview(settings);
+            const preview::Preview run = preview::RunPreview(settings);
             preview::OutputOptions options;
             std::string wanted = name;
             if (kind == "sheet") {
@@ -219,14 +237,7 @@ public:
                 }
             }
             preview::CheckOutputOptions(options);
-            preview::OutputFiles files = preview::EncodeOutputs(
-                run, options, preview::RunForOutputs(settings, run, options));
-            const std::vector<std::string> paths = files.Paths();
-            for (size_t i = 0; i < paths.size(); ++i) {
-                if (paths[i] == wanted) {
-                    body->assign(files.Bytes(i).begin(), files.Bytes(i).end());
-                }
-            }
+            *body = BytesOf(Outputs(settings, run, options), wanted);
         } catch (const std::exception& e) {
             answer = {{"ok", false}, {"error", e.what()}};
         }
@@ -234,6 +245,28 @@ public:
         restored.overrides = config.overrides;
         Configure(restored);
         return answer;
+    }
+
+    // A flipbook of the effect file alone, in a session of its own as an
+    // export's; the scene is left unconfigured.
+    json Thumbnail(const Config& config, int cell, int frames, std::string* body) {
+        session_.reset();
+        configured_ = false;
+        try {
+            const preview::PreviewSettings settings = SettingsOf(config, modulePath_);
+            const preview::Preview run = preview::RunPreview(settings);
+            preview::OutputOptions options;
+            options.flipbookPath = "thumbnail.png";
+            options.flipbookCell = cell;
+            options.flipbookFrames = frames;
+            preview::CheckOutputOptions(options);
+            const preview::OutputFiles files = Outputs(settings, run, options);
+            *body = BytesOf(files, options.flipbookPath);
+            return {{"ok", true},
+                    {"layout", BytesOf(files, preview::FlipbookJsonPath(options.flipbookPath))}};
+        } catch (const std::exception& e) {
+            return {{"ok", false}, {"error", e.what()}};
+        }
     }
 
     json State() {
@@ -324,6 +357,10 @@ json Answer(Scene& scene, const json& request, std::string* body) {
     const std::string op = request.at("op").get<std::string>();
     if (op == "configure") {
         return scene.Configure(ConfigOf(request));
+    }
+    if (op == "thumbnail") {
+        return scene.Thumbnail(ConfigOf(request), request.at("cell").get<int>(),
+                               request.at("frames").get<int>(), body);
     }
     if (!scene.Configured()) {
         return {{"ok", false}, {"error", "the worker has no configuration"}};

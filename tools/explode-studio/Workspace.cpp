@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "tools/explode-studio/WorkspaceFiles.h"
+#include "tools/hostkit/FilesPosix.h"
 
 namespace studio {
 
@@ -139,7 +140,7 @@ WorkspacePath Workspace::Read(const std::string& path, std::string* bytes, FileS
             return Refuse(400, FileStatusText(read, path));
     }
     if (stamp != nullptr) {
-        *stamp = preview::StampOf(info);
+        *stamp = preview::StampOf(hostkit::StatusFromStat(info));
     }
     return result;
 }

@@ -23,12 +23,13 @@ bool Exists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, code);
 }
 
-// The page, in share/explode-studio/web beside the program's folder.
-std::string DefaultWebFolder() {
+// `relative` to the program's folder: the page in share/explode-studio/web
+// and the examples in examples, beside the folder, as they are installed.
+std::string BesideProgram(const std::filesystem::path& relative) {
     std::string folder = hostkit::ExecutableFolder();
-    std::filesystem::path web = std::filesystem::path(folder.empty() ? "." : folder) / ".." /
-                                "share" / "explode-studio" / "web";
-    return web.lexically_normal().string();
+    std::filesystem::path path =
+        std::filesystem::path(folder.empty() ? "." : folder) / ".." / relative;
+    return path.lexically_normal().string();
 }
 
 }  // namespace
@@ -62,6 +63,10 @@ int main(int argc, char** argv) {
     app.add_option("--module", options.modulePath,
                    "Plug-in module (default: cusExplode beside this program)")
         ->type_name("PATH");
+    app.add_option("--examples", options.examplesFolder,
+                   "The built-in examples the presets offer, copied into the workspace to be "
+                   "edited (default: examples beside the program's folder)")
+        ->type_name("DIR");
     app.add_flag("--worker", worker, "")->group("");
     app.set_version_flag("--version", std::string(PROGRAM) + " " + KIV_VERSION);
     try {
@@ -80,7 +85,10 @@ int main(int argc, char** argv) {
         return studio::RunWorker(options.modulePath);
     }
     options.workerProgram = hostkit::ExecutablePath();
-    options.webFolder = DefaultWebFolder();
+    options.webFolder = BesideProgram(std::filesystem::path("share") / "explode-studio" / "web");
+    if (options.examplesFolder.empty()) {
+        options.examplesFolder = BesideProgram("examples");
+    }
     if (options.host != "127.0.0.1" && options.host != "localhost") {
         fprintf(stderr,
                 "%s: warning: listening on %s: anyone who reaches it can drive the plug-in and "

@@ -2,9 +2,7 @@
 #include "tools/hostkit/EffectFile.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 
 #include "code/_INCLUDE/kivQObjClass.h"
 #include "tools/hostkit/FileReader.h"
+#include "tools/hostkit/Files.h"
 #include "tools/hostkit/ParamWriter.h"
 #include "tools/hostkit/ShownText.h"
 
@@ -162,20 +161,20 @@ bool ReadEffectFile(const std::string& path, EffectFile* out, std::string* error
     }
     // Without blocking, so a FIFO with no writer is refused rather than
     // waited on; the checks are of what was opened, not of the name.
-    int in = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int in = OpenForReading(path);
     if (in < 0) {
         *error = CannotRead(path, strerror(errno));
         return false;
     }
-    struct stat info;
+    const FileStatus info = StatusOfOpen(in);
     std::string why;
-    if (fstat(in, &info) != 0) {
+    if (!info.exists) {
         why = strerror(errno);
-    } else if (S_ISDIR(info.st_mode)) {
+    } else if (info.folder) {
         why = strerror(EISDIR);
-    } else if (!S_ISREG(info.st_mode)) {
+    } else if (!info.regular) {
         why = "not a regular file";
-    } else if ((uint64_t)info.st_size > MAX_EFFECT_FILE_BYTES) {
+    } else if (info.size > MAX_EFFECT_FILE_BYTES) {
         why = "larger than " + std::to_string(MAX_EFFECT_FILE_BYTES >> 20) + " MiB";
     }
     std::string text;
@@ -183,7 +182,8 @@ bool ReadEffectFile(const std::string& path, EffectFile* out, std::string* error
         // One byte past the limit tells a file that grew since fstat.
         char buffer[65536];
         while (text.size() <= MAX_EFFECT_FILE_BYTES) {
-            size_t wanted = std::min(sizeof buffer, MAX_EFFECT_FILE_BYTES + 1 - text.size());
+            size_t wanted =
+                (size_t)std::min((uint64_t)sizeof buffer, MAX_EFFECT_FILE_BYTES + 1 - text.size());
             ssize_t got = read(in, buffer, wanted);
             if (got < 0 && errno == EINTR) {
                 continue;

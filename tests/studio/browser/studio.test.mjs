@@ -120,6 +120,15 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.equal(Number(await paramText(page, 'size')), max, 'the module holds the slider\'s value');
     assert.equal(await page.$eval('#unsaved', (e) => e.hidden), false, 'the unsaved mark is on');
 
+    // Ctrl+Z in a field right after its value was taken undoes the value, not the field's text.
+    await typeInto(page, `${sizeRow} input.value`, '3');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '3.00000');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('z');
+    await page.keyboard.up('Control');
+    await page.waitForFunction((m) => window.studio.state.params.find((p) => p.name === 'size').text === m, {}, String(max.toFixed(5)));
+    assert.equal(await page.$eval(`${sizeRow} input.value`, (i) => i.value), max.toFixed(5), 'the field shows the module\'s value');
+
     // Ctrl+Z outside a text field undoes the whole gesture, Ctrl+Shift+Z redoes it.
     await page.focus('#play');
     await page.keyboard.down('Control');
@@ -197,12 +206,26 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
         assert.equal(await page.$eval('#error', (e) => e.hidden), true, `${where}: no error`);
       }
     }
+    // A model's size has a model's range: a nudge moves it by its own step.
+    await typeInto(page, `${row('model')} input.text`, 'shockwave');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'model').text === 'shockwave');
+    await typeInto(page, `${row('size')} input.value`, '120');
+    await page.waitForFunction(() => window.studio.idle());
+    assert.ok(await page.$eval(slider('size'), (s) => Number(s.max) >= 140), 'the slider holds the example models');
+    await key('size', 'ArrowRight')();
+    await page.waitForFunction(() => window.studio.idle());
+    assert.equal(Number(await paramText(page, 'size')), 120.1);
+    await page.click(`${row('model')} input.text`, { clickCount: 3 });
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'model').text === '');
     // rotate's slider steps by its own whole steps, not a thousandth of its range.
     assert.equal(await page.$eval(slider('rotate'), (s) => s.step), '1');
     // A value beyond the track's end widens it rather than pinning the slider there.
     await typeInto(page, `${row('size')} input.value`, '120');
     await page.waitForFunction(() => window.studio.idle());
-    assert.deepEqual(await page.$eval(slider('size'), (s) => [s.valueAsNumber, Number(s.max)]), [120, 120]);
+    const [value, max] = await page.$eval(slider('size'), (s) => [s.valueAsNumber, Number(s.max)]);
+    assert.ok(value === 120 && max >= 120, `${value} on a track to ${max}`);
     assert.equal(await page.$eval(`${row('sprite')} .type`, (e) => e.textContent), 'flag');
   });
 
@@ -397,6 +420,25 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     const limits = await page.evaluate(async () => (await (await fetch('/api/info')).json()).limits);
     assert.equal(await page.$eval('#events', (i) => Number(i.max)), limits.maxEvents);
     assert.equal(await page.$eval('#fps', (i) => Number(i.max)), limits.maxFps);
+
+    // The count follows a schedule typed alone, and cuts it when changed alone.
+    await typeInto(page, '#schedule', '0,50,100,150');
+    await page.waitForFunction(() => window.studio.state.view.events.count === 4 && window.studio.idle());
+    assert.equal(await page.$eval('#events', (i) => i.value), '4');
+    await typeInto(page, '#events', '2');
+    await page.waitForFunction(() => window.studio.state.view.events.schedule.join() === '0,50' && window.studio.idle());
+    assert.equal(await page.$eval('#schedule', (i) => i.value), '0,50');
+    assert.equal(await page.$eval('#error', (e) => e.hidden), true);
+
+    // Spacing and the scatter box, the box typed as explode-preview --box takes it.
+    const spaced = await waitForIdle(page);
+    await typeInto(page, '#spacing', '30');
+    await page.waitForFunction(() => window.studio.state.view.events.spacing === 30 && window.studio.idle());
+    assert.ok(!(await canvasPixels(page, '#view-b')).pixels.equals(spaced.pixels), 'closer events');
+    await page.select('#layout', 'scatter');
+    await typeInto(page, '#box', '10,20,30');
+    await page.waitForFunction(() => window.studio.state.view.events.box.join() === '10,20,30' && window.studio.idle());
+    assert.equal(await page.$eval('#error', (e) => e.hidden), true);
   });
 
   test('the view fills the space the panels leave, at any aspect, and the frame follows it', async () => {
@@ -751,6 +793,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
 
     await typeInto(page, `${sizeRow} input.value`, '1');
     await page.waitForSelector(`${sizeRow}.differs`);
+    assert.match(await page.$eval(`${sizeRow} .was`, (e) => e.textContent), /^A: \d+\.\d{5}$/, 'A\'s value beside B\'s');
     const b = await waitForPicture(page, '#view-b', pinned);
     assert.ok((await canvasPixels(page, '#view-a')).pixels.equals(pinned.pixels), 'A keeps its picture');
     assert.equal(await page.$$eval('.param.differs', (rows) => rows.length), 1);
@@ -866,5 +909,75 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     } finally {
       await own.stop();
     }
+  });
+
+  test('presets: an example opens as a copy in the workspace, new from defaults, duplicate', async (t) => {
+    // A server whose examples are a folder of the test's own, to see that
+    // nothing is written there.
+    const examples = makeWorkspace();
+    const own = await startServer(workspace, ['fireball.txt', '--examples', examples]);
+    t.after(async () => {
+      await own.stop();
+      fs.rmSync(examples, { recursive: true, force: true });
+    });
+    const page = await openStudio(browser, own.url);
+    pages.push(page);
+    const example = fs.readFileSync(path.join(examples, 'smoke.txt'), 'utf8');
+    fs.rmSync(path.join(workspace, 'smoke-2.txt'), { force: true });
+
+    // Each entry plays its thumbnail.
+    await page.click('#presets summary');
+    const entry = '#presets-examples button[data-name="smoke.txt"]';
+    await page.waitForSelector(`#presets-examples .preset:not(.pending) ${entry.split(' ')[1]}`);
+    const first = await canvasPixels(page, `${entry} canvas`);
+    assert.ok(first.pixels.some((v, i) => i % 4 === 3 && v > 0), 'the thumbnail shows the effect');
+    await waitForPicture(page, `${entry} canvas`, first);
+
+    // The example picked is copied (smoke.txt is in the workspace already) and the copy opens.
+    await page.click(entry);
+    await page.waitForFunction(() => window.studio.state.effect === 'smoke-2.txt' && window.studio.idle());
+    assert.equal(fs.readFileSync(path.join(workspace, 'smoke-2.txt'), 'utf8'), example);
+    await typeInto(page, `${sizeRow} input.value`, '2.5');
+    await page.waitForFunction(() => !document.getElementById('unsaved').hidden);
+    page.onDialog = (d) => d.accept();  // the example's comments go with the first save
+    await page.click('#save');
+    await page.waitForFunction(() => document.getElementById('unsaved').hidden);
+    assert.match(fs.readFileSync(path.join(workspace, 'smoke-2.txt'), 'utf8'), /^size = 2\.50000$/m);
+    assert.equal(fs.readFileSync(path.join(examples, 'smoke.txt'), 'utf8'), example, 'the example is untouched');
+
+    // Duplicate: the values as they are under a free name, which is then the open file.
+    await typeInto(page, `${sizeRow} input.value`, '1.75');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '1.75000');
+    const asked = [];
+    page.onDialog = (d) => {
+      asked.push(d.defaultValue());
+      d.accept(d.defaultValue());
+    };
+    // The panel closed as the page was clicked elsewhere.
+    assert.equal(await page.$eval('#presets', (e) => e.open), false);
+    await page.click('#presets summary');
+    await page.click('#duplicate');
+    await page.waitForFunction(() => window.studio.state.effect === 'smoke-3.txt' && !window.studio.state.dirty);
+    assert.deepEqual(asked, ['smoke-3.txt']);
+    assert.match(fs.readFileSync(path.join(workspace, 'smoke-3.txt'), 'utf8'), /^size = 1\.75000$/m);
+    assert.match(fs.readFileSync(path.join(workspace, 'smoke-2.txt'), 'utf8'), /^size = 2\.50000$/m);
+
+    // New from defaults: a session on the class's defaults, the old one gone, every control working.
+    const oldId = await page.evaluate(() => window.studio.session.id);
+    if (!(await page.$eval('#presets', (e) => e.open))) await page.click('#presets summary');
+    await page.click('#new-defaults');
+    await page.waitForFunction(() => window.studio.state.effect === null && window.studio.idle());
+    assert.equal(await page.$eval('#file-name', (e) => e.textContent), 'no file: the class\'s defaults');
+    const fresh = await state(page);
+    assert.notEqual(fresh.id, oldId);
+    const defaults = await api(own.url, 'POST', '/api/sessions', { effect: null });
+    await api(own.url, 'DELETE', `/api/sessions/${defaults.id}`);
+    assert.deepEqual(fresh.params.map((p) => [p.name, p.text]), defaults.params.map((p) => [p.name, p.text]));
+    assert.equal((await fetch(`${own.url}api/sessions/${oldId}`)).status, 404, 'the old session is closed');
+    await typeInto(page, `${sizeRow} input.value`, '3');
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '3.00000');
+    assert.deepEqual(page.problems, []);
+    fs.rmSync(path.join(workspace, 'smoke-2.txt'));
+    fs.rmSync(path.join(workspace, 'smoke-3.txt'));
   });
 });

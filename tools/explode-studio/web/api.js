@@ -123,3 +123,20 @@ export class Session {
   exportUrl(kind) { return `${this.base}/export/${kind}`; }
   restart() { return json('restarting the worker', 'POST', `${this.base}/restart`, {}); }
 }
+
+// The presets: the effect files of the workspace and the built-in examples.
+export function presetList() { return json('listing the presets', 'GET', '/api/presets'); }
+
+// A preset's thumbnail: its flipbook as an image and the cells' layout.
+export async function thumbnail(from, name) {
+  const query = `from=${encodeURIComponent(from)}&name=${encodeURIComponent(name)}`;
+  const doing = `making the thumbnail of ${name}`;
+  const picture = await request(doing, 'GET', `/api/presets/thumbnail?${query}`);
+  const image = await createImageBitmap(await picture.blob());
+  return { image, layout: await json(doing, 'GET', `/api/presets/layout?${query}`) };
+}
+
+// Copies an example into the workspace; resolves to the copy's name there.
+export async function copyExample(name) {
+  return (await json(`copying the example ${name}`, 'POST', '/api/presets/copy', { name })).effect;
+}

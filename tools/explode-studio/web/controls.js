@@ -66,7 +66,16 @@ export class ParamPanel {
       this.build(params);
       return;
     }
-    for (const p of params) if (!keeps(p.name)) this.setValue(p.name, p.text);
+    for (const p of params) {
+      // A parameter's range and description can follow another's value
+      // (size, between sprites and models).
+      const row = this.rows.get(p.name);
+      if (row && (JSON.stringify(p.range) !== JSON.stringify(row.param.range) || p.description !== row.param.description)) {
+        row.param = p;
+        row.describe?.(p);
+      }
+      if (!keeps(p.name)) this.setValue(p.name, p.text);
+    }
   }
 
   build(params) {
@@ -128,6 +137,12 @@ export class ParamPanel {
         if (document.activeElement !== slider) slider.value = String(v);
       };
       row.inputs = [slider, field];
+      row.describe = (param) => {
+        const r = rangeOf(param);
+        Object.assign(slider, { min: r.min, max: r.max, step: r.step });
+        node.querySelector('.desc').textContent = param.description || '';
+        row.set(row.text);
+      };
       controls.append(slider, field);
     } else if (kind === 'color') {
       const picker = el('input', { type: 'color', 'aria-label': `${p.name} colour`, 'aria-describedby': descId });
@@ -195,13 +210,15 @@ export class ParamPanel {
     for (const i of row.inputs) i.classList.toggle('bad', !!message);
   }
 
-  // Compare: the rows whose value differs between A and B.
-  markDifferences(names) {
+  // Compare: the rows whose value differs between A and B, each with A's
+  // value beside it (aValues: name → A's text, null where A has no such row).
+  markDifferences(names, aValues = {}) {
     const differ = new Set(names.map((n) => n.toLowerCase()));
     for (const [name, row] of this.rows) {
       const on = differ.has(name.toLowerCase());
       row.node.classList.toggle('differs', on);
-      row.was.textContent = on ? 'differs from A' : '';
+      const a = aValues[name];
+      row.was.textContent = !on ? '' : typeof a === 'string' ? `A: ${a === '' ? '(empty)' : a}` : 'not in A';
     }
   }
 

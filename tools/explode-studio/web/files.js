@@ -23,23 +23,25 @@ export class Files {
     $('save-elsewhere').addEventListener('click', () => $('save-as').click());
     $('take-file').addEventListener('click', () => this.reload('disk'));
     $('keep-mine').addEventListener('click', () => this.reload('mine'));
-    const exportLinks = () => {
-      const cell = $('flipbook-cell').value;
-      const frames = Math.max(0, Math.floor(Number($('flipbook-frames').value) || 0));
-      const flipbook = `?frames=${frames}${cell ? `&cell=${cell}` : ''}`;
-      for (const a of document.querySelectorAll('[data-export]')) {
-        a.href = studio.session.exportUrl(a.dataset.export) + (a.dataset.export.startsWith('flipbook') ? flipbook : '');
-      }
-    };
-    exportLinks();
-    $('flipbook-cell').addEventListener('change', exportLinks);
-    $('flipbook-frames').addEventListener('change', exportLinks);
+    this.linkExports();
+    $('flipbook-cell').addEventListener('change', () => this.linkExports());
+    $('flipbook-frames').addEventListener('change', () => this.linkExports());
     // The menu closes once a download is chosen, or on a click elsewhere,
     // rather than staying open over the panels.
     const menu = document.querySelector('details.exports');
     for (const a of menu.querySelectorAll('[data-export]')) a.addEventListener('click', () => { menu.open = false; });
     document.addEventListener('pointerdown', (e) => { if (!menu.contains(e.target)) menu.open = false; });
     setInterval(() => this.poll(), DISK_POLL_MS);
+  }
+
+  // The downloads are the session's, and follow a new one and the flipbook's options.
+  linkExports() {
+    const cell = $('flipbook-cell').value;
+    const frames = Math.max(0, Math.floor(Number($('flipbook-frames').value) || 0));
+    const flipbook = `?frames=${frames}${cell ? `&cell=${cell}` : ''}`;
+    for (const a of document.querySelectorAll('[data-export]')) {
+      a.href = this.studio.session.exportUrl(a.dataset.export) + (a.dataset.export.startsWith('flipbook') ? flipbook : '');
+    }
   }
 
   showWorkspace(info) {

@@ -8,6 +8,7 @@ import { Player, Orbit, drawFrame, placeCanvas } from './viewport.js';
 import { BoxWatcher, frameSize, parseFrameSize } from './framing.js';
 import { CurvesPanel } from './timeline.js';
 import { Files } from './files.js';
+import { Presets } from './presets.js';
 import { RequestQueue } from './requests.js';
 import { SessionStore, mergeView } from './store.js';
 import { UndoHistory } from './history.js';
@@ -246,8 +247,13 @@ document.addEventListener('keydown', (e) => {
   const t = e.target;
   const typing = (t instanceof HTMLInputElement && !['range', 'checkbox', 'color', 'button'].includes(t.type)) ||
     t instanceof HTMLTextAreaElement || t instanceof HTMLSelectElement || t?.isContentEditable;
-  if (typing || e.altKey) return;
   const key = e.key.toLowerCase();
+  // A parameter's field that shows what the module holds has nothing of its
+  // own to undo: Ctrl+Z there is the page's undo, not the field's text.
+  const row = t?.closest?.('.param');
+  const settled = typing && row && t.value === store.text(row.dataset.name);
+  if ((typing && !settled) || e.altKey) return;
+  if (settled && !((e.ctrlKey || e.metaKey) && (key === 'z' || key === 'y'))) return;
   if (e.ctrlKey || e.metaKey) {
     if (key === 'z') {
       e.preventDefault();
@@ -292,6 +298,8 @@ function showView(view) {
   set('events', ev.count);
   set('layout', ev.layout);
   set('seed', ev.seed);
+  set('spacing', ev.spacing);
+  if (Array.isArray(ev.box)) set('box', ev.box.join(','));
   if (Array.isArray(ev.schedule)) set('schedule', ev.schedule.join(','));
   if (!orbit && view.camera) {
     orbit = new Orbit(view.camera, (camera) => sendView({ camera }));
@@ -331,6 +339,9 @@ $('frame-all').addEventListener('change', () => sendView({ frameAll: $('frame-al
 $('events').addEventListener('change', () => sendView({ events: { count: Number($('events').value) } }));
 $('layout').addEventListener('change', () => sendView({ events: { layout: $('layout').value } }));
 $('seed').addEventListener('change', () => sendView({ events: { seed: Number($('seed').value) } }));
+$('spacing').addEventListener('change', () => sendView({ events: { spacing: Number($('spacing').value) } }));
+// The text as typed: the server reads it as explode-preview --box does.
+$('box').addEventListener('change', () => sendView({ events: { box: $('box').value.trim() } }));
 $('schedule').addEventListener('change', () => {
   // The text as typed: the server reads it as explode-preview --schedule does.
   const text = $('schedule').value.trim();
@@ -493,7 +504,7 @@ function showCompare(state) {
   $('swap').disabled = !on;
   $('drop').disabled = !on;
   $('pin').textContent = on ? 'Pin again as A' : 'Pin as A';
-  panel.markDifferences(on ? state.differs || [] : []);
+  panel.markDifferences(on ? state.differs || [] : [], state.pinnedValues || {});
   if (on !== wasOn) player.refresh({ restart: false });
 }
 
@@ -535,16 +546,35 @@ async function start() {
     studio.session = session;
     files = new Files({ studio, store, queue, history, showError, player });
     files.showWorkspace(info);
+    new Presets({ studio, files, showError, replaceSession });
     offerKept(state);
     store.apply(state);
     player.refresh({ restart: true });
     syncTransport();
     // A closed tab frees its workers at once rather than after the idle time.
-    addEventListener('pagehide', () => fetch(session.base, { method: 'DELETE', keepalive: true }).catch(() => {}));
+    addEventListener('pagehide', () => fetch(studio.session.base, { method: 'DELETE', keepalive: true }).catch(() => {}));
     if (refused) showError(refused);
   } catch (e) {
     showError(e);
   }
+}
+
+// A new session in place of this one (new from defaults): its values, no
+// history, no comparison; the old one's workers go.
+async function replaceSession(session, state) {
+  await queue.settled();
+  const old = studio.session;
+  studio.session = session;
+  old.close();
+  history.clear();
+  unanswered.clear();
+  studio.curves = null;
+  studio.curvesVersion = undefined;
+  files.linkExports();
+  store.apply(state);
+  $('error').hidden = true;
+  player.refresh({ restart: true });
+  syncTransport();
 }
 
 // Unsaved edits of an earlier page on this file are offered once; until

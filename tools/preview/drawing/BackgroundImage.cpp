@@ -1,12 +1,11 @@
 #include "tools/preview/drawing/BackgroundImage.h"
 
 #include <png.h>
+#include <stdio.h>
 #include <string.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "tools/hostkit/FileReader.h"
+#include "tools/hostkit/Files.h"
 #include "tools/preview/running/PreviewSettings.h"
 
 namespace preview {
@@ -52,12 +51,22 @@ Image ReadPngPicture(const std::string& path) {
         }
         return DecodePngPicture(bytes, path);
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    if (!in || !(bytes << in.rdbuf())) {
+    FILE* in = hostkit::OpenFile(path, "rb");
+    if (in == nullptr) {
         throw InputError(path + ": cannot read the background image");
     }
-    return DecodePngPicture(bytes.str(), path);
+    std::string bytes;
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) {
+        bytes.append(buffer, got);
+    }
+    const bool read = ferror(in) == 0;
+    fclose(in);
+    if (!read) {
+        throw InputError(path + ": cannot read the background image");
+    }
+    return DecodePngPicture(bytes, path);
 }
 
 Image FitBackground(const Image& picture, int width, int height, uint32_t background) {

@@ -130,10 +130,10 @@ std::string FlipbookJson(const Flipbook& flipbook, const std::string& pictureNam
 }
 
 std::string FlipbookJsonPath(const std::string& picturePath) {
-    std::filesystem::path path = picturePath;
+    std::filesystem::path path = std::filesystem::u8path(picturePath);
     if (path.extension() == ".png") {
         path.replace_extension(".json");
-        return path.string();
+        return path.u8string();
     }
     return picturePath + ".json";
 }

@@ -1,10 +1,11 @@
-// Resolving output paths with std::filesystem and stat.
+// Resolving output paths with std::filesystem and stat. Paths are UTF-8
+// here, as u8path and u8string take and give them on every system.
 #include "tools/preview/outputs/FilePaths.h"
-
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <system_error>
+
+#include "tools/hostkit/Files.h"
 
 namespace preview {
 
@@ -17,7 +18,7 @@ const int MAX_LINKS = 40;
 
 std::string FileNamedBy(const std::string& path) {
     namespace fs = std::filesystem;
-    fs::path named = path;
+    fs::path named = fs::u8path(path);
     for (int followed = 0; followed < MAX_LINKS; ++followed) {
         std::error_code code;
         if (!fs::is_symlink(fs::symlink_status(named, code))) {
@@ -30,7 +31,7 @@ std::string FileNamedBy(const std::string& path) {
         // A relative link counts from the folder that holds it.
         named = link.is_absolute() ? link : named.parent_path() / link;
     }
-    return named.string();
+    return named.u8string();
 }
 
 FileIdentity IdentifyFile(const std::string& path) {
@@ -39,14 +40,14 @@ FileIdentity IdentifyFile(const std::string& path) {
     const std::string named = FileNamedBy(path);
     std::error_code code;
     // Absolute first: a relative path none of which exists comes back as it was.
-    const fs::path absolute = fs::absolute(named, code).lexically_normal();
+    const fs::path absolute = fs::absolute(fs::u8path(named), code).lexically_normal();
     fs::path resolved = fs::weakly_canonical(absolute, code);
-    identity.resolved = (code ? absolute : resolved).string();
-    struct stat info;
-    if (stat(named.c_str(), &info) == 0) {
+    identity.resolved = (code ? absolute : resolved).u8string();
+    const hostkit::FileStatus status = hostkit::StatusOf(named);
+    if (status.exists) {
         identity.exists = true;
-        identity.device = info.st_dev;
-        identity.inode = info.st_ino;
+        identity.device = status.device;
+        identity.inode = status.index;
     }
     return identity;
 }

@@ -3,7 +3,7 @@
 #ifndef PREVIEW_FILE_PATHS_H
 #define PREVIEW_FILE_PATHS_H
 
-#include <sys/types.h>
+#include <stdint.h>
 
 #include <string>
 
@@ -14,12 +14,13 @@ namespace preview {
 std::string FileNamedBy(const std::string& path);
 
 // One file as far as writing goes: its name with every link resolved, and
-// its device and inode when it exists (hard links, bind mounts).
+// its device and inode when it exists (hard links, bind mounts; on Windows
+// the volume and file index).
 struct FileIdentity {
     std::string resolved;
     bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 FileIdentity IdentifyFile(const std::string& path);

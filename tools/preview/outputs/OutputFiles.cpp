@@ -5,12 +5,11 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "code/_INCLUDE/kivPlatform.h"
+#include "tools/hostkit/Files.h"
 #include "tools/preview/outputs/FilePaths.h"
 
 namespace preview {
@@ -33,7 +32,7 @@ std::string CannotWrite(const std::string& path, int code) {
 // The whole content of a file; false with errno set.
 bool ReadWhole(const std::string& path, std::vector<uint8_t>* bytes) {
     errno = 0;
-    FILE* in = fopen(path.c_str(), "rb");
+    FILE* in = hostkit::OpenFile(path, "rb");
     if (in == nullptr) {
         return false;
     }
@@ -105,20 +104,22 @@ bool WriteStandardOutput(const std::vector<uint8_t>& bytes) {
 // after its parent; false with errno set.
 bool MakeFolders(const std::string& path, std::vector<std::string>* made) {
     std::filesystem::path prefix;
-    for (const std::filesystem::path& part : std::filesystem::path(path).parent_path()) {
+    for (const std::filesystem::path& part : std::filesystem::u8path(path).parent_path()) {
         prefix /= part;
-        struct stat info;
-        if (stat(prefix.c_str(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode)) {
+        const std::string folder = prefix.u8string();
+        errno = 0;
+        const hostkit::FileStatus status = hostkit::StatusOf(folder);
+        if (status.exists) {
+            if (!status.folder) {
                 errno = ENOTDIR;
                 return false;
             }
             continue;
         }
-        if (errno != ENOENT || mkdir(prefix.c_str(), 0777) != 0) {
+        if (errno != ENOENT || !hostkit::MakeFolder(folder)) {
             return false;
         }
-        made->push_back(prefix.string());
+        made->push_back(folder);
     }
     return true;
 }
@@ -148,8 +149,9 @@ bool Inspect(Target* target, std::string* error) {
         target->kind = Kind::STREAM;
         return true;
     }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
+    errno = 0;
+    const hostkit::FileStatus status = hostkit::StatusOf(path);
+    if (!status.exists) {
         // No file yet (a dangling link's included): nothing to keep.
         if (errno == ENOENT) {
             return true;
@@ -157,11 +159,11 @@ bool Inspect(Target* target, std::string* error) {
         *error = CannotWrite(path, errno);
         return false;
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (status.folder) {
         *error = CannotWrite(path, EISDIR);
         return false;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (!status.regular) {
         target->kind = Kind::DIRECT;
         return true;
     }
@@ -194,14 +196,14 @@ void Undo(std::vector<Target>* targets, const std::vector<std::string>& made, st
             }
         } else if (target.placed) {
             const std::string named = FileNamedBy(path);
-            if (unlink(named.c_str()) != 0 && errno != ENOENT) {
+            if (!hostkit::RemoveFile(named) && errno != ENOENT) {
                 *error += "; cannot remove " + named + ": " + Reason(errno);
             }
         }
     }
     for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
         // Only an empty folder goes; anything else in it stays with it.
-        rmdir(folder->c_str());
+        hostkit::RemoveFolder(*folder);
     }
 }
 

@@ -4,7 +4,6 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -12,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "tools/hostkit/Files.h"
 #include "tools/preview/drawing/ComparisonSheet.h"
 #include "tools/preview/drawing/ContactSheet.h"
 #include "tools/preview/outputs/FilePaths.h"
@@ -43,7 +43,7 @@ std::string FrameName(size_t index) {
 }
 
 std::string FramePath(const std::string& folder, size_t index) {
-    return (std::filesystem::path(folder) / FrameName(index)).string();
+    return (std::filesystem::u8path(folder) / FrameName(index)).u8string();
 }
 
 // "frame-" digits ".png": the names the frames folder keeps for this run's frames.
@@ -64,11 +64,11 @@ bool IsFrameName(const std::string& name) {
 
 // True when `path` would be written or removed as a frame in `frames`.
 bool NamedLikeAFrame(const std::string& path, const FileIdentity& frames) {
-    std::filesystem::path name = path;
-    if (!IsFrameName(name.filename().string())) {
+    std::filesystem::path name = std::filesystem::u8path(path);
+    if (!IsFrameName(name.filename().u8string())) {
         return false;
     }
-    std::string folder = name.parent_path().string();
+    std::string folder = name.parent_path().u8string();
     return SameFile(IdentifyFile(folder.empty() ? "." : folder), frames);
 }
 
@@ -139,7 +139,8 @@ OutputFiles Encode(const std::vector<PreviewFrame>& timed,
         std::string error;
         std::vector<uint8_t> png = EncodePngWithAlpha(runs.flipbook.picture, &error);
         files.Add(options.flipbookPath, Checked(std::move(png), error));
-        const std::string name = std::filesystem::path(options.flipbookPath).filename().string();
+        const std::string name =
+            std::filesystem::u8path(options.flipbookPath).filename().u8string();
         files.Add(FlipbookJsonPath(options.flipbookPath), FlipbookJson(runs.flipbook, name));
     }
     return files;
@@ -157,7 +158,8 @@ const Curves& CurvesOf(const OutputRuns& runs, size_t k) {
 }  // namespace
 
 std::string DefaultOutputPath(const std::string& effectName, const std::string& extension) {
-    return (std::filesystem::path("out") / (effectName + extension)).string();
+    return (std::filesystem::path("out") / std::filesystem::u8path(effectName + extension))
+        .u8string();
 }
 
 void CheckOutputOptions(const OutputOptions& options, const std::vector<InputFile>& inputs) {
@@ -300,13 +302,13 @@ bool RemoveOldFrames(const std::string& folder, size_t written, std::string* err
     }
     std::vector<std::string> old;
     std::error_code code;
-    for (fs::directory_iterator entry(folder, code), end; !code && entry != end;
+    for (fs::directory_iterator entry(fs::u8path(folder), code), end; !code && entry != end;
          entry.increment(code)) {
-        const std::string name = entry->path().filename().string();
+        const std::string name = entry->path().filename().u8string();
         std::error_code ignored;
         if (IsFrameName(name) && kept.count(name) == 0 &&
             !fs::is_directory(entry->symlink_status(ignored))) {
-            old.push_back(entry->path().string());
+            old.push_back(entry->path().u8string());
         }
     }
     if (code) {
@@ -315,7 +317,7 @@ bool RemoveOldFrames(const std::string& folder, size_t written, std::string* err
     }
     bool removed = true;
     for (const std::string& path : old) {
-        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+        if (!hostkit::RemoveFile(path) && errno != ENOENT) {
             if (removed) {
                 *error = "cannot remove " + path + ": " + strerror(errno);
             }

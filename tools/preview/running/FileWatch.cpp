@@ -2,7 +2,6 @@
 #include "tools/preview/running/FileWatch.h"
 
 #include <ctype.h>
-#include <sys/stat.h>
 
 namespace preview {
 
@@ -11,19 +10,20 @@ bool FileStamp::operator==(const FileStamp& other) const {
            size == other.size && modifiedNs == other.modifiedNs;
 }
 
-FileStamp StampOf(const struct stat& info) {
+FileStamp StampOf(const hostkit::FileStatus& status) {
     FileStamp stamp;
-    stamp.exists = true;
-    stamp.device = info.st_dev;
-    stamp.inode = info.st_ino;
-    stamp.size = info.st_size;
-    stamp.modifiedNs = (int64_t)info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+    if (status.exists) {
+        stamp.exists = true;
+        stamp.device = status.device;
+        stamp.inode = status.index;
+        stamp.size = status.size;
+        stamp.modifiedNs = status.modifiedNs;
+    }
     return stamp;
 }
 
 FileStamp StampFile(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 ? StampOf(info) : FileStamp();
+    return StampOf(hostkit::StatusOf(path));
 }
 
 void FileWatch::SetFiles(const std::vector<std::string>& paths) {

@@ -1,5 +1,6 @@
 // Noticing that files changed, for re-rendering while they are edited. The
-// files are polled with stat: that sees an in-place write, a rename over
+// files are polled with stat (on Windows, the volume and file index with
+// the size and write time): that sees an in-place write, a rename over
 // the file and a delete-then-create alike, follows links, and needs no
 // watch on folders (which inotify would for a rename-save) nor anything
 // a network file system may not report.
@@ -7,21 +8,21 @@
 #define PREVIEW_FILE_WATCH_H
 
 #include <stdint.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tools/hostkit/Files.h"
 
 namespace preview {
 
 // What stat says of a file; another file, size or modification time is a change.
 struct FileStamp {
     bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
     int64_t modifiedNs = 0;  // nanoseconds since 1970
 
     bool operator==(const FileStamp& other) const;
@@ -29,8 +30,8 @@ struct FileStamp {
 };
 
 FileStamp StampFile(const std::string& path);
-// The stamp of a file whose stat (or fstat) is `info`.
-FileStamp StampOf(const struct stat& info);
+// The stamp of a file whose status is `status`.
+FileStamp StampOf(const hostkit::FileStatus& status);
 
 class FileWatch {
 public:

@@ -80,6 +80,11 @@ PreviewSession::PreviewSession(const std::string& modulePath) {
 // The class outlives its entities and the module outlives the class:
 // entities go first, then the reference, the class, the module.
 PreviewSession::~PreviewSession() {
+    // The renderer's worker threads end with the session, not at the
+    // process's exit: Windows stops them wherever they are first, and the
+    // renderer's own end would then wait on locks they held.
+    ref::RenderSetThreads(1);
+    threads_ = -1;
     ref::WorldReset();
     CloseClass();
     module_.Close();
