@@ -107,13 +107,14 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
 
   test('moving the size control changes the picture, and undo brings it back', async () => {
     const page = await openPaused(open, 300);
-    const before = await canvasPixels(page, '#view-b');
+    // Pictures once settled: every request answered, the latest on screen.
+    const before = await waitForIdle(page);
     assert.ok(countOff(before, BACKGROUND) > 0);
 
     // The slider moved with the keyboard to its far end, as a person can.
     await page.focus(`${sizeRow} input[type="range"]`);
     await page.keyboard.press('End');
-    const bigger = await waitForPicture(page, '#view-b', before);
+    const bigger = await waitForPicture(page, '#view-b', before).then(() => waitForIdle(page));
     assert.ok(countOff(bigger, BACKGROUND) > countOff(before, BACKGROUND), 'a larger size covers more pixels');
     const max = await page.$eval(`${sizeRow} input[type="range"]`, (s) => Number(s.max));
     assert.equal(Number(await paramText(page, 'size')), max, 'the module holds the slider\'s value');
@@ -255,14 +256,22 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await page.waitForFunction(() => document.querySelectorAll('#warnings li').length === 0);
   });
 
-  test('the curves beside the view follow the values', async (t) => {
-    // Paused with no replay, the age's line on the curves stays put.
+  // A page paused at 200 ms with no replay (the age's line on the curves
+  // stays put) and its curves drawn; null, the test skipped, where the
+  // server sends none.
+  const openWithCurves = async (t) => {
     const page = await openPaused(open, 200);
     if ((await state(page)).curvesVersion === undefined) {
       t.skip('this server sends no curves');
-      return;
+      return null;
     }
     await page.waitForFunction(() => window.studio.idle());
+    return page;
+  };
+
+  test('the curves beside the view follow the values', async (t) => {
+    const page = await openWithCurves(t);
+    if (!page) return;
     const before = await canvasPixels(page, '#curves');
     await typeInto(page, '.param[data-name="grow"] input.value', '200');
     await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'grow').text === '200');
@@ -360,7 +369,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
 
   test('a drag orbits the camera, the wheel zooms, and reset brings the first view back', async () => {
     const page = await openPaused(open, 200);
-    const first = await canvasPixels(page, '#view-b');
+    const first = await waitForIdle(page);
     const box = await (await page.$('#view-b')).boundingBox();
     const [cx, cy] = [box.x + box.width / 2, box.y + box.height / 2];
 
@@ -379,7 +388,8 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.ok(countOff(zoomed, BACKGROUND) > countOff(orbited, BACKGROUND), 'closer, the explosion covers more');
 
     await page.click('#camera-reset');
-    assert.ok((await waitForPicture(page, '#view-b', zoomed)).pixels.equals(first.pixels), 'the first picture again');
+    await waitForPicture(page, '#view-b', zoomed);
+    assert.ok((await waitForIdle(page)).pixels.equals(first.pixels), 'the first picture again');
     // How the effect is looked at is not an edit of it: nothing to undo.
     assert.equal(await page.$eval('#undo', (b) => b.disabled), true);
   });
@@ -431,6 +441,153 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.equal(await page.$eval('#error', (e) => e.hidden), true);
   });
 
+  test('the view fills the space the panels leave, at any aspect, and the frame follows it', async () => {
+    const page = await open();
+    await page.waitForFunction(() => window.studio.idle());
+    const { minSide, maxSide } = await page.evaluate(async () => (await (await fetch('/api/info')).json()).limits);
+    // The frame's size as the server holds it, the canvas's, the size it is
+    // shown at, and the space the view has (less the canvas's border).
+    const shown = () => page.evaluate(() => {
+      const c = document.getElementById('view-b');
+      const { width, height } = window.studio.state.view;
+      return {
+        frame: [width, height], canvas: [c.width, c.height],
+        css: [parseFloat(c.style.width), parseFloat(c.style.height)],
+        box: [c.parentElement.clientWidth - 2, c.parentElement.clientHeight - 2],
+      };
+    });
+    const first = await shown();
+    assert.deepEqual(first.frame, first.box, 'the frame is the view\'s whole space');
+    assert.deepEqual(first.canvas, first.frame);
+    assert.deepEqual(first.css, first.frame, 'a frame pixel a CSS pixel');
+    assert.ok(first.frame[0] > 480 && first.frame[1] > 480, `larger than before: ${first.frame}`);
+
+    // A window dragged wider asks for few frames of the sizes it passes.
+    await page.evaluate(() => {
+      const counts = (window.viewWrites = { writes: 0 });
+      const fetch0 = window.fetch;
+      window.fetch = (url, init) => {
+        if (String(url).endsWith('/view')) counts.writes++;
+        return fetch0(url, init);
+      };
+    });
+    for (let i = 1; i <= 12; i++) await page.setViewport({ width: 1280 + i * 30, height: 800 + i * 10 });
+    await page.waitForFunction((w) => window.studio.state.view.width > w && window.studio.idle(), {}, first.frame[0]);
+    const wider = await shown();
+    assert.deepEqual(wider.frame, wider.box);
+    assert.ok(wider.frame[0] >= first.frame[0] + 200 && wider.frame[1] > first.frame[1], `${wider.frame} after ${first.frame}`);
+    const { writes } = await page.evaluate(() => window.viewWrites);
+    assert.ok(writes >= 1 && writes <= 3, `${writes} view changes for 12 window sizes`);
+
+    // The presets keep their aspect in that space; a size of its own is kept.
+    const frameOf = async (mode) => {
+      await page.select('#resolution', mode);
+      await page.waitForFunction(() => window.studio.idle());
+      return (await shown()).frame;
+    };
+    const [w, h] = await frameOf('16:9');
+    assert.ok(Math.abs(w / h - 16 / 9) < 0.01 && (w === wider.box[0] || h === wider.box[1]), `16:9 gives ${w}x${h}`);
+    const [sw, sh] = await frameOf('1:1');
+    assert.ok(sw === sh && sw === Math.min(...wider.box), `square gives ${sw}x${sh}`);
+    await page.select('#resolution', 'custom');
+    await typeInto(page, '#frame-custom', `${maxSide + 1}x300`);
+    assert.equal(await page.$eval('#frame-custom', (i) => i.classList.contains('bad')), true, 'past the limit');
+    await typeInto(page, '#frame-custom', '300x200');
+    await page.waitForFunction(() => window.studio.state.view.width === 300 && window.studio.idle());
+    assert.deepEqual((await shown()).canvas, [300, 200]);
+    assert.equal(await page.$eval('#resolution', (s) => s.value), '300x200');
+
+    // Back to following the window, in a window larger than the largest
+    // frame: the frame stays within it, its aspect that of the space.
+    await page.click('#play');
+    await page.waitForSelector('#play[aria-pressed="false"]');
+    await page.select('#resolution', 'fit');
+    await page.setViewport({ width: Math.ceil(maxSide * 1.6), height: Math.ceil(maxSide * 0.8) });
+    await page.waitForFunction((m) => window.studio.state.view.width === m && window.studio.idle(), { timeout: 4 * TIMEOUT_MS }, maxSide);
+    const huge = await shown();
+    assert.ok(huge.box[0] > maxSide, 'the space is wider than the largest side');
+    assert.ok(Math.abs(huge.frame[1] - (huge.box[1] * maxSide) / huge.box[0]) <= 1, `${huge.frame} in ${huge.box}`);
+    assert.ok(huge.frame[1] >= minSide);
+    assert.deepEqual(huge.css, [huge.box[0], Math.floor(huge.frame[1] * (huge.box[0] / maxSide))], 'shown across the space');
+  });
+
+  test('full screen gives the view the whole screen and gives it back', async () => {
+    const page = await open();
+    await page.waitForFunction(() => window.studio.idle());
+    const before = (await state(page)).view;
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement?.classList.contains('viewer'));
+    assert.equal(await page.$eval('#fullscreen', (b) => b.getAttribute('aria-pressed')), 'true');
+    await page.waitForFunction((w, h) => window.studio.state.view.width > w && window.studio.state.view.height > h &&
+      window.studio.idle(), {}, before.width, before.height);
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement === null);
+    assert.equal(await page.$eval('#fullscreen', (b) => b.getAttribute('aria-pressed')), 'false');
+    await page.waitForFunction((w, h) => window.studio.state.view.width === w && window.studio.state.view.height === h &&
+      window.studio.idle(), {}, before.width, before.height);
+  });
+
+  test('the curves\' handles, dragged or moved by key, write their parameters with one undo step each', async (t) => {
+    const page = await openWithCurves(t);
+    if (!page) return;
+    const original = Object.fromEntries((await state(page)).params.map((p) => [p.name, p.text]));
+    const handle = (param) => `.curves .handle[data-param="${param}"]`;
+    // The value the page's own plot gives a handle's parameter at a point of the screen.
+    const valueAt = (param, key, x, y) => page.evaluate(async (param, key, x, y) => {
+      const { handleParams, handleValue } = await import('/web/curveplot.js');
+      const { numberText } = await import('/web/formats.js');
+      const c = document.getElementById('curves');
+      const r = c.getBoundingClientRect();
+      const { scale, k } = window.studio.curvesPanel.layout;
+      const p = handleParams(window.studio.state.params);
+      const value = handleValue(key, { t: scale.t(x - r.left - c.clientLeft), y: scale.v(y - r.top - c.clientTop) }, p, k);
+      return numberText(value, p[param].integer);
+    }, param, key, x, y);
+
+    // At 200 ms the growth shows in the picture; the fades and the end lie later.
+    const cases = [['grow', 60, 0, true], ['fade_time', -40, 0], ['duration', 50, 0], ['grow_from', 0, -30, true],
+      ['grow_opacity', 45, 0]];
+    for (const [param, dx, dy, shows] of cases) {
+      const view = await canvasPixels(page, '#view-b');
+      const curves = await canvasPixels(page, '#curves');
+      const node = await page.$(handle(param));
+      await node.scrollIntoView();
+      const box = await node.boundingBox();
+      const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+      const key = await page.$eval(handle(param), (h) => h.dataset.key);
+      const expected = await valueAt(param, key, x + dx, y + dy);
+      assert.notEqual(expected, original[param], `${param}: the drag moves it`);
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      for (let i = 1; i <= 10; i++) await page.mouse.move(x + (dx * i) / 10, y + (dy * i) / 10);
+      // The handle follows the pointer while it is down.
+      assert.equal(await page.$eval(handle(param), (h) => h.getAttribute('aria-valuenow')), expected);
+      await page.mouse.up();
+      await page.waitForFunction((n, v) => window.studio.state.params.find((p) => p.name === n).text === v && window.studio.idle(),
+        {}, param, expected);
+      assert.equal(await page.$eval(`.param[data-name="${param}"] input.value`, (i) => i.value), expected, `${param}'s row shows it`);
+      await waitForPicture(page, '#curves', curves);
+      if (shows) {
+        assert.ok(!(await canvasPixels(page, '#view-b')).pixels.equals(view.pixels), `${param}: the view follows`);
+      }
+    }
+
+    // A focused handle moves by 10 ms a key; the transport keeps its arrows to itself.
+    const age = await page.$eval('#stat-age', (e) => e.textContent);
+    const fade = Number(await paramText(page, 'fade_time'));
+    await page.focus(handle('fade_time'));
+    await page.keyboard.press('ArrowLeft');
+    await page.waitForFunction((v) => window.studio.state.params.find((p) => p.name === 'fade_time').text === v && window.studio.idle(),
+      {}, String(fade + 10));
+    assert.equal(await page.$eval('#stat-age', (e) => e.textContent), age, 'the transport stayed');
+
+    // One undo a gesture: six undos bring every value back, and nothing is left to undo.
+    for (let i = 0; i < cases.length + 1; i++) await page.click('#undo');
+    await page.waitForFunction(() => window.studio.idle());
+    for (const [param] of cases) assert.equal(await paramText(page, param), original[param], `${param} undone`);
+    assert.equal(await page.$eval('#undo', (b) => b.disabled), true);
+  });
+
   test('a background image of the workspace is chosen, shown behind the effect and cleared', async () => {
     const sky = new PNG({ width: 8, height: 6 });
     for (let i = 0; i < sky.data.length; i += 4) sky.data.set([200, 40, 90, 255], i);
@@ -464,6 +621,8 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
 
   test('any age scrubbed to shows the pixels explode-preview draws for it', async () => {
     const page = await open();
+    // The view's size as the window gives it, once asked for.
+    await page.waitForFunction(() => window.studio.idle());
     const { frameMs, view } = await state(page);
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'studio-frames-'));
     const args = [path.join(workspace, 'fireball.txt'), '-r', `${view.width}x${view.height}`, '--fps', String(view.fps),
@@ -628,7 +787,8 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await page.click('#pin');
     await page.waitForSelector('.view[data-side="A"]:not([hidden])');
     await waitForPicture(page, '#view-a', BACKGROUND);
-    const pinned = await canvasPixels(page, '#view-a');
+    // Each side's frame of the half it has now.
+    const pinned = await waitForIdle(page, '#view-a');
     assert.ok(pinned.pixels.equals((await canvasPixels(page, '#view-b')).pixels), 'just pinned, A and B are one picture');
 
     await typeInto(page, `${sizeRow} input.value`, '1');
@@ -638,11 +798,19 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.ok((await canvasPixels(page, '#view-a')).pixels.equals(pinned.pixels), 'A keeps its picture');
     assert.equal(await page.$$eval('.param.differs', (rows) => rows.length), 1);
 
-    // Two views make the view's column scroll; the transport stays in view.
-    const scrolled = await page.$eval('.stage', (e) => { e.scrollTo(0, e.scrollHeight); return e.scrollTop; });
-    assert.ok(scrolled > 0, 'the column scrolls');
-    const bar = await page.$eval('#play', (b) => b.getBoundingClientRect().toJSON());
-    assert.ok(bar.top >= 0 && bar.bottom <= 800, `the transport is at ${bar.top}..${bar.bottom}`);
+    // The two views share the view's space side by side, each frame its
+    // half, and everything stays in the window.
+    await page.waitForFunction(() => window.studio.idle());
+    const places = await page.evaluate(() => ['view-a', 'view-b', 'play']
+      .map((id) => document.getElementById(id).getBoundingClientRect().toJSON()));
+    const [placeA, placeB] = places;
+    assert.ok(placeA.right <= placeB.left, `A at ${placeA.left}..${placeA.right}, B at ${placeB.left}..${placeB.right}`);
+    assert.equal(placeA.width, placeB.width);
+    for (const r of places) assert.ok(r.top >= 0 && r.bottom <= 800, `${r.top}..${r.bottom} in the window`);
+    const sides = await page.$$eval('#view-a, #view-b', (cs) => cs.map((c) => [c.width, c.height]));
+    assert.deepEqual(sides[0], sides[1]);
+    const { view } = await state(page);
+    assert.deepEqual(sides[1], [view.width, view.height]);
 
     // Both sides step together.
     await page.click('#step');

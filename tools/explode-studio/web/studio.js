@@ -4,8 +4,9 @@
 
 import { Session, StudioError, serverInfo } from './api.js';
 import { ParamPanel } from './controls.js';
-import { Player, Orbit, drawFrame } from './viewport.js';
-import { drawCurves } from './timeline.js';
+import { Player, Orbit, drawFrame, placeCanvas } from './viewport.js';
+import { BoxWatcher, frameSize, parseFrameSize } from './framing.js';
+import { CurvesPanel } from './timeline.js';
 import { Files } from './files.js';
 import { Presets } from './presets.js';
 import { RequestQueue } from './requests.js';
@@ -37,6 +38,13 @@ export const studio = {
 
 const panel = new ParamPanel($('param-list'), $('filter'), onEdit);
 const player = new Player({ fetchFrames, show: showFrames, onAge: showAge, onPace: showPace });
+// A handle on the curves writes its parameter as the parameter's row does,
+// and the row shows the value it writes.
+const curvesPanel = new CurvesPanel($('curves'), {
+  edit: (name, text, final) => { panel.setValue(name, text); onEdit(name, text, final); },
+  params: () => store.state?.params || [],
+});
+studio.curvesPanel = curvesPanel;
 let orbit = null;
 let files = null;
 
@@ -49,7 +57,8 @@ queue.lane('view', {
   send: (key, change) => studio.session.setView(change),
   merge: mergeView,
   done: (key, change, state) => {
-    clearWriteError();
+    // A frame size that follows the window is no write of the designer's.
+    if (key !== 'frame') clearWriteError();
     store.apply(state);
     player.refresh({ restart: false });
   },
@@ -118,8 +127,10 @@ store.subscribe((state) => {
       { workerFailed: true });
   }
 });
-// After the frame that the change asks for, when that comes.
+// After the frame that the change asks for, when that comes; the handles
+// follow the values at once.
 store.subscribe(() => setTimeout(updateCurves, 0));
+store.subscribe(() => curvesPanel.show(studio.curves));
 
 // The curves follow the State's version; they are fetched once nothing
 // else is on its way (the change's frame drawn), since the worker samples
@@ -134,7 +145,7 @@ async function updateCurves() {
     const got = await studio.session.curves();
     studio.curves = got.curves;
     studio.curvesVersion = got.version;
-    drawCurves($('curves'), studio.curves, player.age);
+    curvesPanel.show(studio.curves, player.age);
   } catch (e) {
     // Shown once; the next change asks again.
     studio.curvesVersion = store.state?.curvesVersion;
@@ -273,11 +284,7 @@ document.addEventListener('keydown', (e) => {
 function showView(view) {
   const set = (id, value) => { if (value !== undefined && value !== null && document.activeElement !== $(id)) $(id).value = value; };
   set('fps', view.fps);
-  if (view.width && view.height) {
-    const r = `${view.width}x${view.height}`;
-    if (![...$('resolution').options].some((o) => o.value === r)) $('resolution').add(new Option(r));
-    $('resolution').value = r;
-  }
+  if (view.width && view.height) $('frame-size').textContent = `${view.width}×${view.height}`;
   if (typeof view.background === 'string') set('background', backgroundHex(view.background));
   if (view.backgroundImage !== undefined) {
     const image = view.backgroundImage ?? '';
@@ -307,7 +314,7 @@ const sendView = (change) => queue.submit('view', 'view', change);
 
 // Nothing is on its way: every request answered and the picture of the
 // latest settings on screen (the browser tests wait for this).
-studio.idle = () => !queue.busy() && !player.stale && !player.inFlight && !curvesBusy && curvesCurrent();
+studio.idle = () => !queue.busy() && !frameWatcher.pending && !player.stale && !player.inFlight && !curvesBusy && curvesCurrent();
 
 // A view field this server build does not have ("view.grid: ...") is
 // switched off in the page, with the server's reason as its tooltip.
@@ -321,7 +328,6 @@ function disableMissing(reason) {
 }
 
 $('fps').addEventListener('change', () => sendView({ fps: Number($('fps').value) }));
-$('resolution').addEventListener('change', () => sendView({ size: $('resolution').value }));
 $('background').addEventListener('input', () => sendView({ background: backgroundText($('background').value) }));
 $('background-image').addEventListener('change', () => sendView({ backgroundImage: $('background-image').value || null }));
 $('background-image-clear').addEventListener('click', () => {
@@ -342,6 +348,86 @@ $('schedule').addEventListener('change', () => {
   sendView({ events: { schedule: text || [] } });
 });
 $('camera-reset').addEventListener('click', () => orbit?.reset());
+
+// The frame's size ----------------------------------------------------------------
+
+// 'fit', '16:9' and '1:1' follow the space the view has; "WxH" is a size
+// of its own. The sides' bounds are the server's.
+let frameMode = 'fit';
+let frameLimits = {};
+const frameWatcher = new BoxWatcher($('view-b').parentElement, {
+  onSize: () => fitFrame(),
+  onMove: () => { placeCanvas($('view-b')); placeCanvas($('view-a')); },
+});
+
+// The frame the mode asks for in the view's box (less the canvas's border).
+function wantedFrame() {
+  const box = frameWatcher.box();
+  return frameSize(frameMode, { width: box.width - 2, height: box.height - 2 }, frameLimits);
+}
+
+// Sends the wanted frame's size where it is not the one asked for last.
+function fitFrame() {
+  const view = store.state?.view;
+  const wanted = wantedFrame();
+  if (!studio.session || !view || !wanted) return;
+  const asked = [queue.latest('view', 'frame'), queue.latest('view', 'view')].find((change) => change?.width);
+  const now = asked ?? view;
+  if (wanted.width !== now.width || wanted.height !== now.height) queue.submit('view', 'frame', wanted);
+}
+
+// A frame size given back (kept edits) stays as given: a size of its own,
+// unless it is the one the mode gives in this window anyway.
+function keepFrame({ width, height }) {
+  const wanted = wantedFrame();
+  if (wanted && wanted.width === width && wanted.height === height) return;
+  useFixedFrame(`${width}x${height}`);
+}
+
+function useFixedFrame(text) {
+  if (![...$('resolution').options].some((o) => o.value === text)) {
+    $('resolution').insertBefore(new Option(text), $('resolution').querySelector('option[value="custom"]'));
+  }
+  $('resolution').value = text;
+  $('frame-custom-label').hidden = true;
+  frameMode = text;
+}
+
+$('resolution').addEventListener('change', () => {
+  const mode = $('resolution').value;
+  $('frame-custom-label').hidden = mode !== 'custom';
+  if (mode === 'custom') {
+    const view = store.state?.view;
+    if (view) $('frame-custom').value = `${view.width}x${view.height}`;
+    $('frame-custom').focus();
+    return;
+  }
+  frameMode = mode;
+  fitFrame();
+});
+$('frame-custom').addEventListener('change', () => {
+  const field = $('frame-custom');
+  const own = parseFrameSize(field.value);
+  const { minSide, maxSide } = frameLimits;
+  const fits = own && [own.width, own.height].every((side) => side >= minSide && side <= maxSide);
+  field.classList.toggle('bad', !fits);
+  field.title = fits ? '' : `width×height, each side ${minSide} to ${maxSide}`;
+  if (!fits) return;
+  useFixedFrame(`${own.width}x${own.height}`);
+  fitFrame();
+});
+
+// Full screen: the view with its stats and compare buttons, nothing else.
+const viewer = $('views').closest('.viewer');
+$('fullscreen').addEventListener('click', () => {
+  if (document.fullscreenElement) document.exitFullscreen().catch(showError);
+  else viewer.requestFullscreen().catch(showError);
+});
+document.addEventListener('fullscreenchange', () => {
+  const on = document.fullscreenElement === viewer;
+  $('fullscreen').setAttribute('aria-pressed', String(on));
+  $('fullscreen').textContent = on ? 'Leave full screen' : 'Full screen';
+});
 
 // Playback ---------------------------------------------------------------------------
 
@@ -382,7 +468,7 @@ function showAge(age, frames) {
   if (document.activeElement !== $('age')) $('age').value = String(age);
   const ends = (frames || []).map((f) => f.runEndMs).filter(Number.isFinite);
   if (ends.length) setRunEnd(Math.max(...ends));
-  drawCurves($('curves'), studio.curves, age);
+  curvesPanel.show(studio.curves, age);
   syncTransport();
 }
 
@@ -449,8 +535,14 @@ async function start() {
     // The view's defaults come with the session's state, its limits from the server.
     $('fps').max = info.limits.maxFps;
     $('events').max = info.limits.maxEvents;
+    frameLimits = { minSide: info.limits.minSide, maxSide: info.limits.maxSide };
     const effect = new URLSearchParams(location.search).get('effect') ?? info.effect ?? null;
-    const { session, state, refused } = await openFirst(effect);
+    const opened = await openFirst(effect);
+    const { session, refused } = opened;
+    // The first frame already of the view's size.
+    const wanted = wantedFrame();
+    const state = wanted && (wanted.width !== opened.state.view?.width || wanted.height !== opened.state.view?.height)
+      ? await session.setView(wanted).catch(() => opened.state) : opened.state;
     studio.session = session;
     files = new Files({ studio, store, queue, history, showError, player });
     files.showWorkspace(info);
@@ -507,6 +599,7 @@ $('restore-yes').addEventListener('click', () => {
     panel.setValue(name, text);
     onEdit(name, text, true);
   }
+  if (offer.view.width && offer.view.height) keepFrame(offer.view);
   if (Object.keys(offer.view).length) sendView(offer.view);
 });
 $('restore-no').addEventListener('click', () => {

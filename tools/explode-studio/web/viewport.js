@@ -2,11 +2,27 @@
 // time on the host's frames (ages are whole frames of 1000/fps ms), and turns drags and
 // the wheel into an orbit of the camera around its target.
 
+import { fitInBox } from './framing.js';
+
 export function drawFrame(canvas, frame) {
   if (!frame.width || !frame.height || frame.pixels.length !== frame.width * frame.height * 4) return;
+  const resized = canvas.width !== frame.width || canvas.height !== frame.height;
   if (canvas.width !== frame.width) canvas.width = frame.width;
   if (canvas.height !== frame.height) canvas.height = frame.height;
   canvas.getContext('2d').putImageData(new ImageData(frame.pixels, frame.width, frame.height), 0, 0);
+  if (resized) placeCanvas(canvas);
+}
+
+// Shows the canvas whole in its box, its aspect kept: at one CSS pixel a
+// pixel when the frame follows the box, scaled while a new size is on its
+// way or for a frame of a size of its own.
+export function placeCanvas(canvas) {
+  const box = canvas.parentElement;
+  const border = 2;
+  const shown = fitInBox(canvas.width, canvas.height,
+    { width: box.clientWidth - border, height: box.clientHeight - border });
+  canvas.style.width = `${shown.width}px`;
+  canvas.style.height = `${shown.height}px`;
 }
 
 // The gap after the last explosion before a loop starts over.
