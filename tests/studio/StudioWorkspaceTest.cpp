@@ -62,8 +62,13 @@ public:
         : thread_([this, path, other] {
               for (int i = 0; !stop_; ++i) {
                   renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
-                  // Often enough to land inside a request, without taking a core.
-                  std::this_thread::sleep_for(std::chrono::microseconds(50));
+                  // Often enough to land inside a request, without taking a core;
+                  // now and then the workspace's own name is held for a while, so
+                  // that a slow build's saves, which look at the path several
+                  // times, can also land and show that the race was run.
+                  const bool hold = i % 16 == 0 && !fs::is_symlink(path);
+                  std::this_thread::sleep_for(hold ? std::chrono::microseconds(20000)
+                                                   : std::chrono::microseconds(50));
               }
           }),
           path_(path),
