@@ -330,7 +330,8 @@ json Session::DiskDiffers() {
     hostkit::EffectFile parsed;
     FileStamp stamp;
     Reply ignored;
-    if (!diskChanged_ || EffectGone() || !ReadEffect(effect_, &parsed, &stamp, &ignored)) {
+    // A file gone from disk fails to read: nothing differs.
+    if (!diskChanged_ || !ReadEffect(effect_, &parsed, &stamp, &ignored)) {
         return names;
     }
     for (const Param& param : edited_.params) {
