@@ -28,6 +28,9 @@ async function failure(doing, response) {
   if (workerDoing && !message.includes(workerDoing)) message = `${message} (the worker was ${workerDoing})`;
   const error = new StudioError(doing, message, response.status);
   error.exists = exists;  // a save as a file that is there already
+  // Only a failed worker's answer names what it was doing, the first
+  // request's and every later one's alike.
+  error.workerFailed = workerDoing !== '';
   return error;
 }
 

@@ -74,13 +74,16 @@ queue.lane('view', {
 // Errors -----------------------------------------------------------------------
 
 // An error, with a restart where the worker failed: it crashed or hung
-// (500, 504), or the session waits for a restart since it did (409).
+// (500, 504), or the session waits for a restart since it did (409). The
+// replies of requests in flight at the crash come in any order, so the
+// later 409 is known by what it says, not by the State the page holds.
 // fromWrite: a refused value, which the next good write clears.
 function showError(e, { workerFailed = false, fromWrite = false } = {}) {
   const text = e instanceof StudioError ? `Error ${e.doing}: ${e.reason}` : `Error: ${e.message || e}`;
   $('error-text').textContent = text;
   // Restart is for a worker that crashed or hung, not for a refused save.
-  $('restart').hidden = !(workerFailed || [500, 504].includes(e.status) || (e.status === 409 && store.state?.state === 'error'));
+  $('restart').hidden = !(workerFailed || e.workerFailed || [500, 504].includes(e.status) ||
+    (e.status === 409 && store.state?.state === 'error'));
   $('error').hidden = false;
   $('error').dataset.fromWrite = String(fromWrite);
 }
