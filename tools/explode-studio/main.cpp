@@ -11,6 +11,7 @@
 
 #include "kivVersion.h"
 #include "tools/explode-studio/StudioServer.h"
+#include "tools/explode-studio/UserStart.h"
 #include "tools/explode-studio/Worker.h"
 #include "tools/hostkit/DynamicLibrary.h"
 
@@ -89,6 +90,14 @@ int main(int argc, char** argv) {
     if (options.examplesFolder.empty()) {
         options.examplesFolder = BesideProgram("examples");
     }
+    const studio::UserStart start =
+        studio::PrepareUserStart(studio::SystemStartFacts(), options.workspace,
+                                 app.count("--workspace") > 0, options.examplesFolder);
+    if (!start.error.empty()) {
+        fprintf(stderr, "%s: error: %s\n", PROGRAM, start.error.c_str());
+        return studio::EndUserStart(start, 1);
+    }
+    options.workspace = start.workspace;
     if (options.host != "127.0.0.1" && options.host != "localhost") {
         fprintf(stderr,
                 "%s: warning: listening on %s: anyone who reaches it can drive the plug-in and "
@@ -105,7 +114,7 @@ int main(int argc, char** argv) {
         std::string error;
         if (!server.Bind(&error)) {
             fprintf(stderr, "%s: error: %s\n", PROGRAM, error.c_str());
-            return 1;
+            return studio::EndUserStart(start, 1);
         }
         const std::string host = options.host == "0.0.0.0" ? "127.0.0.1" : options.host;
         std::string url =
@@ -115,10 +124,11 @@ int main(int argc, char** argv) {
         }
         printf("%s: %s\n", PROGRAM, url.c_str());
         fflush(stdout);
+        studio::AnnounceUserStart(start, url);
         server.Run();
     } catch (const std::exception& e) {
         fprintf(stderr, "%s: error: %s\n", PROGRAM, e.what());
-        return 2;
+        return studio::EndUserStart(start, 2);
     }
     return 0;
 }
