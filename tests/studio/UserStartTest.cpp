@@ -91,7 +91,7 @@ TEST_F(UserStartTest, WorkspaceChosenMadeAndSeeded) {
     const StartCase cases[] = {
         {"console, default", false, false, true, true, Before::NOTHING, Serves::GIVEN, {}},
         {"console, given", false, true, true, true, Before::NOTHING, Serves::GIVEN, {}},
-        {"alone, given", true, true, true, true, Before::NOTHING, Serves::GIVEN, {}},
+        {"alone, given by a shortcut", true, true, true, true, Before::NOTHING, Serves::GIVEN, {}},
         {"alone, first start", true, false, true, true, Before::NOTHING, Serves::USERS, EXAMPLES},
         {"alone, no examples", true, false, true, false, Before::NOTHING, Serves::USERS, {}},
         {"alone, emptied by the user",
@@ -126,7 +126,7 @@ TEST_F(UserStartTest, WorkspaceChosenMadeAndSeeded) {
         const studio::UserStart start =
             studio::PrepareUserStart(facts, given, c.workspaceGiven, examples);
 
-        EXPECT_EQ(start.alone, c.serves != Serves::GIVEN);
+        EXPECT_EQ(start.alone, c.alone);
         EXPECT_EQ(start.error.empty(), c.serves != Serves::NONE) << start.error;
         if (c.serves == Serves::GIVEN) {
             EXPECT_EQ(start.workspace, given);

@@ -26,11 +26,11 @@ fs::path PathOf(const std::string& utf8) {
 UserStart PrepareUserStart(const StartFacts& facts, const std::string& workspace,
                            bool workspaceGiven, const std::string& examples) {
     UserStart start;
+    start.alone = facts.alone;
     start.workspace = workspace;
     if (!facts.alone || workspaceGiven) {
         return start;
     }
-    start.alone = true;
     if (facts.documents.empty()) {
         start.error = "the system does not say where the Documents folder is: start " +
                       std::string(PROGRAM) + " from a console with --workspace DIR";

@@ -27,16 +27,17 @@ StartFacts SystemStartFacts();
 bool OpenInBrowser(const std::string& url);
 
 struct UserStart {
-    bool alone = false;     // the user's workspace is served and the browser opened
+    bool alone = false;     // the browser is opened and the window held on an error
     std::string workspace;  // the folder to serve, UTF-8
     std::string error;      // why it could not be made ready; empty: it is
 };
 
 // The start for `facts`: `workspace` as given (or by its default) unless
-// started alone with none given; then the user's workspace, created and,
-// when new, seeded with the regular files of `examples` (a missing folder
-// seeds none). Never the program's own folder, where a double click starts
-// it and which the user may not be able to write.
+// started alone with none given (a shortcut may give one); then the user's
+// workspace, created and, when new, seeded with the regular files of
+// `examples` (a missing folder seeds none). Never the program's own folder,
+// where a double click starts it and which the user may not be able to
+// write.
 UserStart PrepareUserStart(const StartFacts& facts, const std::string& workspace,
                            bool workspaceGiven, const std::string& examples);
 
