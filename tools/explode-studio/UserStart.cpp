@@ -71,9 +71,15 @@ bool SeedWorkspace(const std::string& workspace, const std::string& examples, st
             continue;
         }
         const fs::path target = to / entry->path().filename();
+        // Anything of that name stays, a link too. Not left to skip_existing:
+        // on Windows the library takes any two files for one (it compares
+        // inode numbers, which the system lacks) and fails instead.
+        if (fs::exists(fs::symlink_status(target, ignored))) {
+            continue;
+        }
         std::error_code copyCode;
-        // skip_existing: a file of that name, however it got there, stays.
-        fs::copy_file(entry->path(), target, fs::copy_options::skip_existing, copyCode);
+        // Without options it fails on a file made there meanwhile.
+        fs::copy_file(entry->path(), target, copyCode);
         if (copyCode && copied) {
             *error = "cannot copy the example " + entry->path().filename().u8string() + " into " +
                      workspace + ": " + copyCode.message();
