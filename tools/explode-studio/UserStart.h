@@ -35,9 +35,9 @@ struct UserStart {
 // The start for `facts`: `workspace` as given (or by its default) unless
 // started alone with none given (a shortcut may give one); then the user's
 // workspace, created and, when new, seeded with the regular files of
-// `examples` (a missing folder seeds none). Never the program's own folder,
-// where a double click starts it and which the user may not be able to
-// write.
+// `examples` (a missing folder seeds none; a copy that fails is a warning
+// on standard error). Never the program's own folder, where a double click
+// starts it and which the user may not be able to write.
 UserStart PrepareUserStart(const StartFacts& facts, const std::string& workspace,
                            bool workspaceGiven, const std::string& examples);
 
