@@ -16,6 +16,13 @@ namespace {
 // How often the stop watcher looks whether it is still wanted.
 const int WATCH_MS = 200;
 
+// An exception nothing handled ends the process with its code, before the
+// system would start a debugger or an error report for it.
+LONG WINAPI EndWithException(EXCEPTION_POINTERS* exception) {
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
 }  // namespace
 
 void HoldStandardStreams() {
@@ -40,6 +47,7 @@ void SetUpWorkerProcess() {
     // No error box or debugger for a crash: the process ends with the
     // exception's code, which the server reports.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(EndWithException);
 }
 
 // The worker's limit is its job's, which the system enforces.
