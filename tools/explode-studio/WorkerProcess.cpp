@@ -17,8 +17,9 @@ size_t WorkerMemoryLimit(int workers) {
     return (size_t)std::max<uint64_t>(WORKER_BASE_BYTES, std::min(share, most));
 }
 
-WorkerProcess::WorkerProcess(std::string program, std::vector<std::string> arguments, int folder)
-    : program_(std::move(program)), arguments_(std::move(arguments)), folder_(folder) {}
+WorkerProcess::WorkerProcess(std::string program, std::vector<std::string> arguments,
+                             const Folder& folder)
+    : program_(std::move(program)), arguments_(std::move(arguments)), folder_(folder.Native()) {}
 
 bool WorkerProcess::Call(const Message& request, Message* reply, int deadlineMs,
                          WorkerFailure* failure) {

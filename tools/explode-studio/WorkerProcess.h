@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tools/explode-studio/Protocol.h"
+#include "tools/explode-studio/WorkspaceFiles.h"
 
 namespace studio {
 
@@ -23,10 +24,10 @@ struct WorkerFailure {
 
 class WorkerProcess {
 public:
-    // `program` runs with `arguments` (without argv[0]) in the folder whose
-    // descriptor is `folder` (-1: the server's own), the folder it opened,
-    // not whatever its path names by then.
-    WorkerProcess(std::string program, std::vector<std::string> arguments, int folder);
+    // `program` runs with `arguments` (without argv[0]) in `folder` (one
+    // not open: the server's own), the folder opened, not whatever its path
+    // names by then.
+    WorkerProcess(std::string program, std::vector<std::string> arguments, const Folder& folder);
     ~WorkerProcess();
     WorkerProcess(const WorkerProcess&) = delete;
     WorkerProcess& operator=(const WorkerProcess&) = delete;
@@ -49,7 +50,7 @@ private:
 
     std::string program_;
     std::vector<std::string> arguments_;
-    int folder_;
+    intptr_t folder_;  // Folder::Native(): -1 for none
     size_t memoryBytes_ = 0;
     Child* child_ = nullptr;  // owned: made by Start, deleted by End
     int toWorker_ = -1;

@@ -92,7 +92,7 @@ bool WorkerProcess::Start(std::string* error) {
             _exit(127);
         }
         // Before the pipes take their numbers, which the folder's may be.
-        if (folder_ >= 0 && fchdir(folder_) != 0) {
+        if (folder_ >= 0 && fchdir((int)folder_) != 0) {
             _exit(127);
         }
         // Moved above the numbers they go to first, so that neither

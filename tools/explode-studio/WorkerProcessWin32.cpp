@@ -183,7 +183,7 @@ bool WorkerProcess::Start(std::string* error) {
     commandLine += L" " + hostkit::Widen(WORKER_PIPES_OPTION) + L" " +
                    std::to_wstring((uintptr_t)childRequest) + L"," +
                    std::to_wstring((uintptr_t)childReply);
-    const std::wstring folder = folder_ >= 0 ? FolderPath((HANDLE)(intptr_t)folder_) : L"";
+    const std::wstring folder = folder_ != -1 ? FolderPath((HANDLE)folder_) : L"";
 
     // Inheritable, but inherited only by this child: the attribute list
     // names the handles it gets, so a worker another thread starts at the
