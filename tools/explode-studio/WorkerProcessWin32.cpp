@@ -27,29 +27,6 @@ void CloseFd(int* fd) {
     }
 }
 
-// `argument` as the C runtime's parser (and CommandLineToArgvW) reads it
-// back: quoted when it holds a space, a tab or a quote, or is empty; a
-// quote escaped, and the backslashes before a quote or the closing one
-// doubled.
-std::wstring Quoted(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        return argument;
-    }
-    std::wstring quoted = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        quoted += c;
-        backslashes = 0;
-    }
-    quoted.append(2 * backslashes, L'\\');
-    return quoted + L"\"";
-}
-
 // The path of the folder `folder` is now, in the form a current folder
 // takes: the folder opened, wherever it was moved since.
 std::wstring FolderPath(HANDLE folder) {
@@ -176,9 +153,9 @@ bool WorkerProcess::Start(std::string* error) {
     }
     HANDLE childRequest = (HANDLE)_get_osfhandle(request[0]);
     HANDLE childReply = (HANDLE)_get_osfhandle(reply[1]);
-    std::wstring commandLine = Quoted(hostkit::Widen(program_));
+    std::wstring commandLine = hostkit::QuotedArgument(hostkit::Widen(program_));
     for (const std::string& argument : arguments_) {
-        commandLine += L" " + Quoted(hostkit::Widen(argument));
+        commandLine += L" " + hostkit::QuotedArgument(hostkit::Widen(argument));
     }
     commandLine += L" " + hostkit::Widen(WORKER_PIPES_OPTION) + L" " +
                    std::to_wstring((uintptr_t)childRequest) + L"," +
