@@ -28,9 +28,6 @@ namespace {
 
 using Overrides = std::vector<std::pair<std::string, std::string>>;
 
-// M_PI's value; the name is POSIX's, not the C++ library's.
-const double PI = 3.14159265358979323846;
-
 bool SameName(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
 }
@@ -317,7 +314,7 @@ json Session::Warnings() const {
     const double dx = camera.position[0] - camera.target[0];
     const double dy = camera.position[1] - camera.target[1];
     const double dz = camera.position[2] - camera.target[2];
-    const double tall = 2 * sqrt(dx * dx + dy * dy + dz * dz) * tan(camera.fovDegrees * PI / 360);
+    const double tall = 2 * sqrt(dx * dx + dy * dy + dz * dz) * tan(camera.fovDegrees * M_PI / 360);
     const double view = tall * std::min(1.0, (double)view_.width / view_.height);
     if (isfinite(across) && across > 2 * view) {
         warnings.push_back("a sprite is " + preview::FormatNumber(across) +
