@@ -1,8 +1,6 @@
 // explode-studio: tune an effect live in the browser on the real plug-in.
 // Started with --worker it is one session's worker process instead.
-#include <fcntl.h>
 #include <stdio.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +8,8 @@
 #include <CLI/CLI.hpp>
 
 #include "kivVersion.h"
+#include "tools/explode-studio/Pipes.h"
+#include "tools/explode-studio/StudioSystem.h"
 #include "tools/explode-studio/StudioServer.h"
 #include "tools/explode-studio/UserStart.h"
 #include "tools/explode-studio/Worker.h"
@@ -36,16 +36,10 @@ std::string BesideProgram(const std::filesystem::path& relative) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Descriptors 0 to 2 closed at the start would be taken by the first
-    // files opened (a pipe, the listening socket) and then written to as
-    // standard output: they are held on the null device instead.
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) < 0) {
-            open("/dev/null", O_RDWR);  // the lowest number free: this one
-        }
-    }
+    studio::HoldStandardStreams();
     studio::StudioOptions options;
     bool worker = false;
+    std::string workerPipes;
     CLI::App app(
         "Tunes an explosion effect live in the browser: the real plug-in, driven "
         "through the reference host in a worker process per session.",
@@ -69,6 +63,7 @@ int main(int argc, char** argv) {
                    "edited (default: examples beside the program's folder)")
         ->type_name("DIR");
     app.add_flag("--worker", worker, "")->group("");
+    app.add_option(studio::WORKER_PIPES_OPTION, workerPipes, "")->group("");
     app.set_version_flag("--version", std::string(PROGRAM) + " " + KIV_VERSION);
     try {
         app.parse(argc, argv);
@@ -83,7 +78,7 @@ int main(int argc, char** argv) {
         options.modulePath = hostkit::ModuleBesideProgram(KIV_STUDIO_PLUGIN_NAME);
     }
     if (worker) {
-        return studio::RunWorker(options.modulePath);
+        return studio::RunWorker(options.modulePath, workerPipes);
     }
     options.workerProgram = hostkit::ExecutablePath();
     options.webFolder = BesideProgram(std::filesystem::path("share") / "explode-studio" / "web");
@@ -124,6 +119,7 @@ int main(int argc, char** argv) {
         }
         printf("%s: %s\n", PROGRAM, url.c_str());
         fflush(stdout);
+        studio::UserStop stop([&server] { server.Stop(); });
         studio::AnnounceUserStart(start, url);
         server.Run();
     } catch (const std::exception& e) {
