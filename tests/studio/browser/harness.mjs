@@ -30,6 +30,9 @@ const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 export const TIMEOUT_MS = windowsProgram ? 60000 : 30000;
 const START_TIMEOUT_MS = windowsProgram ? 4 * TIMEOUT_MS : TIMEOUT_MS;
 
+// How the plug-in's Save ends a line: as the system's text files do.
+export const SAVED_LINE_END = windowsProgram ? '\r\n' : '\n';
+
 // `file` as the studio names it.
 export function studioPath(file) {
   return windowsProgram ? `Z:${file.replaceAll('/', '\\')}` : file;

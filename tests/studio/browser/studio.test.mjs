@@ -11,7 +11,7 @@ import { PNG } from 'pngjs';
 import {
   TIMEOUT_MS, makeWorkspace, startServer, launchBrowser, openStudio, canvasPixels, waitForPicture,
   waitForAge, waitForFrames, waitForIdle, countOff, readPng, compare, runPreview, api, childPids,
-  studioPath, windowsProgram,
+  studioPath, windowsProgram, SAVED_LINE_END,
 } from './harness.mjs';
 
 const BACKGROUND = [0x14, 0x14, 0x18];
@@ -678,7 +678,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     const expected = fs.readFileSync(path.join(workspace, 'fireball.txt'), 'utf8').split('\n')
       .filter((line, i) => line !== '' && !(i > 0 && line.startsWith('//') && !/^\/\/\w+ = $/.test(line)))
       .map((line) => (line.startsWith('size = ') ? 'size = 3.25000' : line))
-      .join('\n');
+      .join(SAVED_LINE_END);
     assert.equal(saved, expected);
 
     // The Open list has the new name; saving as a file that exists asks first.
@@ -936,8 +936,12 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await page.click('#presets summary');
     const entry = '#presets-examples button[data-name="smoke.txt"]';
     await page.waitForSelector(`#presets-examples .preset:not(.pending) ${entry.split(' ')[1]}`);
+    // Drawn at the page's next animation frame once it has come.
+    await page.waitForFunction((canvas) => {
+      const c = document.querySelector(canvas);
+      return c.getContext('2d').getImageData(0, 0, c.width, c.height).data.some((v, i) => i % 4 === 3 && v > 0);
+    }, {}, `${entry} canvas`);
     const first = await canvasPixels(page, `${entry} canvas`);
-    assert.ok(first.pixels.some((v, i) => i % 4 === 3 && v > 0), 'the thumbnail shows the effect');
     await waitForPicture(page, `${entry} canvas`, first);
 
     // The example picked is copied (smoke.txt is in the workspace already) and the copy opens.
