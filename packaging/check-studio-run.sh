@@ -11,7 +11,7 @@ if [ $# -ne 3 ]; then
     echo "usage: $0 PROGRAM WINE-RUN WORK" >&2
     exit 2
 fi
-program=$1 wine_run=$2 work=$3
+program=$(realpath "$1") wine_run=$2 work=$3
 tree=$(dirname "$(dirname "$program")")
 mkdir -p "$work/workspace" || exit 2
 # winpath PATH: the path as a program under wine names it (drive Z: is /).
