@@ -26,11 +26,12 @@ bool Exists(const std::filesystem::path& path) {
 
 // `relative` to the program's folder: the page in share/explode-studio/web
 // and the examples in examples, beside the folder, as they are installed.
+// UTF-8 both ways, as every path inside is: a folder of any name works.
 std::string BesideProgram(const std::filesystem::path& relative) {
     std::string folder = hostkit::ExecutableFolder();
     std::filesystem::path path =
-        std::filesystem::path(folder.empty() ? "." : folder) / ".." / relative;
-    return path.lexically_normal().string();
+        std::filesystem::u8path(folder.empty() ? "." : folder) / ".." / relative;
+    return path.lexically_normal().u8string();
 }
 
 }  // namespace
