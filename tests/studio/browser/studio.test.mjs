@@ -929,8 +929,14 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await page.click('#presets summary');
     const entry = '#presets-examples button[data-name="smoke.txt"]';
     await page.waitForSelector(`#presets-examples .preset:not(.pending) ${entry.split(' ')[1]}`);
-    const first = await canvasPixels(page, `${entry} canvas`);
-    assert.ok(first.pixels.some((v, i) => i % 4 === 3 && v > 0), 'the thumbnail shows the effect');
+    // Its first cell, at age 0, is empty: the effect shows in the next ones.
+    const shows = (picture) => picture.pixels.some((v, i) => i % 4 === 3 && v > 0);
+    let first = await canvasPixels(page, `${entry} canvas`);
+    for (let tries = 0; tries < 40 && !shows(first); ++tries) {
+      await new Promise((r) => setTimeout(r, 50));
+      first = await canvasPixels(page, `${entry} canvas`);
+    }
+    assert.ok(shows(first), 'the thumbnail shows the effect');
     await waitForPicture(page, `${entry} canvas`, first);
 
     // The example picked is copied (smoke.txt is in the workspace already) and the copy opens.
