@@ -979,7 +979,13 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     const defaults = await api(own.url, 'POST', '/api/sessions', { effect: null });
     await api(own.url, 'DELETE', `/api/sessions/${defaults.id}`);
     assert.deepEqual(fresh.params.map((p) => [p.name, p.text]), defaults.params.map((p) => [p.name, p.text]));
-    assert.equal((await fetch(`${own.url}api/sessions/${oldId}`)).status, 404, 'the old session is closed');
+    // Closed once its last answers are in.
+    let oldStatus = 0;
+    for (let tries = 0; tries < 100 && oldStatus !== 404; ++tries) {
+      if (tries) await new Promise((r) => setTimeout(r, 50));
+      oldStatus = (await fetch(`${own.url}api/sessions/${oldId}`)).status;
+    }
+    assert.equal(oldStatus, 404, 'the old session is closed');
     await typeInto(page, `${sizeRow} input.value`, '3');
     await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '3.00000');
     assert.deepEqual(page.problems, []);
