@@ -103,6 +103,10 @@ void ClosePipe(int fd) {
     _close(fd);
 }
 
+std::string PipeError() {
+    return "system error " + std::to_string(GetLastError());
+}
+
 long ReadPipe(int fd, char* data, size_t size, int waitMs) {
     HANDLE handle = HandleOf(fd);
     OVERLAPPED overlapped = {};
