@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/studio/StudioFixture.h"
+#include "tools/explode-studio/WorkspaceFiles.h"
 
 namespace test {
 namespace {
@@ -36,18 +37,35 @@ TEST_F(StudioTest, WrongTypesAndValuesOutOfRangeAreRefused) {
 }
 
 TEST_F(StudioTest, ExportNamesAreEncodedInContentDisposition) {
-    const std::string name = "say \"hi\" \xc3\xa9";
-    WriteFile(Workspace() / (name + ".txt"), ReadFile(Workspace() / "smoke.txt"));
+    struct Case {
+        std::string name;
+        const char* disposition;
+    };
+    // Windows' names hold no quote, so there the second one stands for both.
+    const std::vector<Case> cases = {
+        {"say \"hi\" \xc3\xa9",
+         "filename=\"say _hi_ __.csv\"; "
+         "filename*=UTF-8''say%20%22hi%22%20%C3%A9.csv"},
+        {"say 'hi' \xc3\xa9",
+         "filename=\"say 'hi' __.csv\"; filename*=UTF-8''say%20%27hi%27%20%C3%A9.csv"},
+    };
     StartServer();
-    const std::string id = NewSession(name + ".txt");
-    // As sent: httplib's client would decode the header's value.
-    const std::string trace =
-        Server().Answer("GET " + SessionPath(id) + "/export/trace HTTP/1.1\r\nHost: 127.0.0.1:" +
-                        std::to_string(Port()) + "\r\n\r\n");
-    EXPECT_NE(trace.find("\r\nContent-Disposition: attachment; filename=\"say _hi_ __.csv\"; "
-                         "filename*=UTF-8''say%20%22hi%22%20%C3%A9.csv\r\n"),
-              std::string::npos)
-        << trace.substr(0, 400);
+    for (const Case& c : cases) {
+        if (!studio::NameAllowed(c.name + ".txt")) {
+            continue;
+        }
+        WriteFile(Workspace() / std::filesystem::u8path(c.name + ".txt"),
+                  ReadFile(Workspace() / "smoke.txt"));
+        const std::string id = NewSession(c.name + ".txt");
+        // As sent: httplib's client would decode the header's value.
+        const std::string trace = Server().Answer(
+            "GET " + SessionPath(id) +
+            "/export/trace HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(Port()) + "\r\n\r\n");
+        EXPECT_NE(trace.find("\r\nContent-Disposition: attachment; " + std::string(c.disposition) +
+                             "\r\n"),
+                  std::string::npos)
+            << trace.substr(0, 400);
+    }
 }
 
 TEST_F(StudioTest, AnIpv6HostIsTakenInBrackets) {
