@@ -144,7 +144,8 @@ protected:
                                        int side = 96) const {
         preview::PreviewSettings settings;
         settings.modulePath = KIV_PLUGIN_PATH;
-        settings.effectPath = effect.empty() ? "" : (Workspace() / effect).string();
+        // With '/' alone, as the studio names its files.
+        settings.effectPath = effect.empty() ? "" : (Workspace() / effect).generic_string();
         settings.overrides = overrides;
         settings.width = side;
         settings.height = side;
