@@ -446,7 +446,8 @@ FileStatus ReplaceBeneath(const Folder& root, const std::string& relative,
          ++attempt) {
         const std::string made =
             "." + name.substr(0, 32) + "." + std::to_string(random() % 1000000) + ".tmp";
-        status = OpenPart(folder, made, FILE_WRITE_DATA | DELETE, FILE_CREATE,
+        // All of write access, which FlushFileBuffers asks for; DELETE to rename it.
+        status = OpenPart(folder, made, FILE_GENERIC_WRITE | DELETE, FILE_CREATE,
                           FILE_NON_DIRECTORY_FILE, attributes, &temporary);
         if (status == FileStatus::FAILED && errno == EEXIST) {
             status = FileStatus::OK;
