@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -194,11 +196,14 @@ protected:
         return bytes;
     }
 
+    // By the path itself, which on Windows is wide: any name can be made.
     static std::string ReadFile(const std::filesystem::path& path) {
-        return test::ReadFileBytes(path.string());
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     static void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-        test::WriteFileBytes(path.string(), bytes);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), (std::streamsize)bytes.size());
     }
 
     static json Param(const json& state, const std::string& name) {

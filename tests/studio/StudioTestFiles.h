@@ -22,6 +22,11 @@ bool MakeWaitingFile(const std::filesystem::path& path);
 // Names the system opens as a device rather than a file of the folder,
 // with `extension` (on Windows NUL, CON.. with any); none on POSIX systems.
 std::vector<std::string> DeviceNames(const std::string& extension);
+// Workspace paths this system refuses as no file of a folder though they
+// hold no `..`, slash or backslash in the wrong place: on Windows devices,
+// drives, streams and names ending in a dot or a space; none on POSIX
+// systems, where they are plain names.
+std::vector<std::string> ReservedNames();
 // Makes a place in `workspace` that this process may not save to, and
 // gives its path in the workspace (a file in a folder without write
 // permission, or on Windows a read-only file); empty when the process may

@@ -27,6 +27,10 @@ std::vector<std::string> DeviceNames(const std::string&) {
     return {};
 }
 
+std::vector<std::string> ReservedNames() {
+    return {};
+}
+
 std::string MakeUnwritable(const fs::path& workspace) {
     fs::create_directories(workspace / "locked");
     fs::permissions(workspace / "locked", fs::perms::owner_read | fs::perms::owner_exec);

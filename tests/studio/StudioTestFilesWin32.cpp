@@ -40,6 +40,12 @@ std::vector<std::string> DeviceNames(const std::string& extension) {
     return {"NUL" + extension, "con" + extension, "COM1" + extension, "lpt3" + extension};
 }
 
+std::vector<std::string> ReservedNames() {
+    return {"CON",           "nul.txt",     "sub/aux.png", "COM1.obj",   "lpt9.txt",
+            "smoke.txt:alt", "C:smoke.txt", "C:/x.txt",    "smoke.txt.", "smoke.txt ",
+            "sub./x.txt",    "a*.txt",      "a?.png",      "a|b.txt",    "a\"b.txt"};
+}
+
 std::string MakeUnwritable(const fs::path& workspace) {
     const fs::path locked = workspace / "locked.txt";
     WriteFileBytes(locked.string(), "size = 1\n");

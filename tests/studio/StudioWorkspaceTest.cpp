@@ -313,5 +313,35 @@ TEST_F(StudioWorkspaceTest, ModelNamesStayInTheWorkspace) {
     ExpectOutsideUnchanged();
 }
 
+// Names of any script, in folders too: opened, edited, saved, saved as,
+// listed and drawn over a picture of such a name.
+TEST_F(StudioWorkspaceTest, NamesOfAnyScriptWork) {
+    const std::string folder = "m\xC3\xA4ppchen";
+    const std::string effect = folder +
+                               "/\xC3\xBC"
+                               "ber-\xCE\xB4\xCE\xAD\xCE\xBB\xCF\x84\xCE\xB1.txt";
+    const std::string copy = folder + "/\xE7\x81\xAB-copy.txt";
+    const std::string image = "himmel-\xC3\x9F.png";
+    fs::create_directories(Workspace() / fs::u8path(folder));
+    WriteFile(Workspace() / fs::u8path(effect), ReadFile(Workspace() / "smoke.txt"));
+    WriteFile(Workspace() / fs::u8path(image), Png(0xFF0000FFu));
+    StartServer();
+    const std::string id = NewSession(effect);
+    ASSERT_EQ(Post(SessionPath(id) + "/param", {{"name", "size"}, {"value", "2.5"}}).status, 200);
+    Answer saved = Post(SessionPath(id) + "/save");
+    EXPECT_EQ(saved.status, 200) << saved.bytes;
+    EXPECT_NE(ReadFile(Workspace() / fs::u8path(effect)).find("2.5"), std::string::npos);
+    Answer savedAs = Post(SessionPath(id) + "/save", {{"path", copy}});
+    EXPECT_EQ(savedAs.status, 200) << savedAs.bytes;
+    EXPECT_EQ(ReadFile(Workspace() / fs::u8path(copy)), ReadFile(Workspace() / fs::u8path(effect)));
+    const json listed = Get("/api/presets").body.value("workspace", json::array());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), effect), listed.end()) << listed.dump();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), copy), listed.end()) << listed.dump();
+    Answer view = Put(SessionPath(id) + "/view", {{"backgroundImage", image}});
+    EXPECT_EQ(view.status, 200) << view.bytes;
+    EXPECT_EQ(Get(SessionPath(id) + "/frame?age=300").status, 200);
+    ExpectOutsideUnchanged();
+}
+
 }  // namespace
 }  // namespace test
