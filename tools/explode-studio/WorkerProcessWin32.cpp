@@ -172,13 +172,15 @@ bool WorkerProcess::Launch(int request[2], int reply[2], std::string* error) {
         *error = SystemError("cannot start a worker");
     } else {
         startup.lpAttributeList = list;
-        // Started suspended, so that it runs nothing before it is in its job.
+        // Started suspended, so that it runs nothing before it is in its job;
+        // with no console window of its own, whether the server has a
+        // console or none.
         started = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                             inheritedCount * sizeof(HANDLE), nullptr, nullptr) &&
-                  CreateProcessW(hostkit::Widen(program_).c_str(), &commandLine[0], nullptr,
-                                 nullptr, TRUE, CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
-                                 nullptr, folder.empty() ? nullptr : folder.c_str(),
-                                 &startup.StartupInfo, &process);
+                  CreateProcessW(
+                      hostkit::Widen(program_).c_str(), &commandLine[0], nullptr, nullptr, TRUE,
+                      CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &process);
         if (!started) {
             *error = SystemError("cannot start a worker");
         } else if (!AssignProcessToJobObject(job, process.hProcess)) {
