@@ -2,10 +2,15 @@
 // in Content-Disposition encoded, and IPv6 hosts.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/studio/StudioFixture.h"
+#include "tools/explode-studio/WorkspaceFiles.h"
 
 namespace test {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST_F(StudioTest, WrongTypesAndValuesOutOfRangeAreRefused) {
     StartServer();
@@ -36,18 +41,35 @@ TEST_F(StudioTest, WrongTypesAndValuesOutOfRangeAreRefused) {
 }
 
 TEST_F(StudioTest, ExportNamesAreEncodedInContentDisposition) {
-    const std::string name = "say \"hi\" \xc3\xa9";
-    WriteFile(Workspace() / (name + ".txt"), ReadFile(Workspace() / "smoke.txt"));
+    struct Case {
+        std::string name;
+        const char* plain;    // the quoted form: printable ASCII, '"' and '\\' made '_'
+        const char* encoded;  // the UTF-8 form: every byte but a token's in %XX
+    };
+    const Case cases[] = {
+        {"say \"hi\" \xc3\xa9", "say _hi_ __", "say%20%22hi%22%20%C3%A9"},
+        // Windows allows no quote in a name: its own marks in their place.
+        {"say 'hi' \xc3\xa9;%", "say 'hi' __;%", "say%20%27hi%27%20%C3%A9%3B%25"},
+    };
     StartServer();
-    const std::string id = NewSession(name + ".txt");
-    // As sent: httplib's client would decode the header's value.
-    const std::string trace =
-        Server().Answer("GET " + SessionPath(id) + "/export/trace HTTP/1.1\r\nHost: 127.0.0.1:" +
-                        std::to_string(Port()) + "\r\n\r\n");
-    EXPECT_NE(trace.find("\r\nContent-Disposition: attachment; filename=\"say _hi_ __.csv\"; "
-                         "filename*=UTF-8''say%20%22hi%22%20%C3%A9.csv\r\n"),
-              std::string::npos)
-        << trace.substr(0, 400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!studio::NameAllowed(c.name + ".txt")) {
+            continue;  // a name this system's files cannot have
+        }
+        // By the path itself: a narrow name would be the code page's on Windows.
+        std::ofstream(Workspace() / fs::u8path(c.name + ".txt"), std::ios::binary)
+            << ReadFile(Workspace() / "smoke.txt");
+        const std::string id = NewSession(c.name + ".txt");
+        // As sent: httplib's client would decode the header's value.
+        const std::string trace = Server().Answer(
+            "GET " + SessionPath(id) +
+            "/export/trace HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(Port()) + "\r\n\r\n");
+        EXPECT_NE(trace.find(std::string("\r\nContent-Disposition: attachment; filename=\"") +
+                             c.plain + ".csv\"; filename*=UTF-8''" + c.encoded + ".csv\r\n"),
+                  std::string::npos)
+            << trace.substr(0, 400);
+    }
 }
 
 TEST_F(StudioTest, AnIpv6HostIsTakenInBrackets) {

@@ -37,6 +37,11 @@ foreach(binary ${binaries})
     if(name MATCHES "\\.exe$")
       set(system "^(kernel32|msvcrt|shell32|ws2_32|advapi32|user32|ole32)\\.dll$")
     endif()
+    # ntdll.dll, beneath kernel32 in every Windows: the studio opens its
+    # workspace files through it.
+    if(name MATCHES "\\.exe$")
+      set(system "${system}|^ntdll\\.dll$")
+    endif()
     if(NOT lower IN_LIST own AND NOT lower MATCHES "${system}"
         AND NOT lower MATCHES "^api-ms-win-crt-")
       list(APPEND problems "${name} needs ${library}")

@@ -7,6 +7,8 @@
 
 #include <stddef.h>
 
+#include <string>
+
 #include <httplib.h>
 
 namespace studio {
@@ -31,8 +33,12 @@ long ReceiveNow(socket_t sock, char* bytes, size_t size);
 // shutdown: of sending only, or of both directions.
 void ShutdownSocket(socket_t sock, bool both);
 void CloseSocket(socket_t sock);
-// After a bind failed: whether the address was in use.
-bool AddressInUse();
+// The options of a listening socket, before its bind: a restart binds
+// while old connections linger, and a second server is refused the port
+// rather than let share or take it.
+void SetListeningOptions(socket_t sock);
+// After a bind of `host` and `port` failed: whether the address was in use.
+bool AddressInUse(const std::string& host, int port);
 
 }  // namespace studio
 

@@ -42,7 +42,15 @@ void CloseSocket(socket_t sock) {
     close(sock);
 }
 
-bool AddressInUse() {
+void SetListeningOptions(socket_t sock) {
+    // httplib's default also sets SO_REUSEPORT, which lets a second server
+    // listen on the same port and take every other connection. SO_REUSEADDR
+    // alone only lets a restart bind while old connections linger.
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof(yes));
+}
+
+bool AddressInUse(const std::string&, int) {
     return errno == EADDRINUSE;
 }
 

@@ -1,4 +1,5 @@
 #include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <algorithm>
 
@@ -52,8 +53,41 @@ void CloseSocket(socket_t sock) {
     closesocket(sock);
 }
 
-bool AddressInUse() {
-    return WSAGetLastError() == WSAEADDRINUSE;
+void SetListeningOptions(socket_t sock) {
+    // SO_REUSEADDR would let a second server bind the port and take its
+    // connections; exclusive use refuses that, and Windows binds a restart
+    // while old connections linger without any option.
+    BOOL yes = TRUE;
+    setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes),
+               sizeof(yes));
+}
+
+// The library's failed bind leaves no error behind it: the address is
+// tried again, as the listening socket took it.
+bool AddressInUse(const std::string& host, int port) {
+    addrinfo hints = {};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
+        return false;
+    }
+    bool inUse = false;
+    for (addrinfo* at = found; at != nullptr && !inUse; at = at->ai_next) {
+        SOCKET sock = socket(at->ai_family, at->ai_socktype, at->ai_protocol);
+        if (sock == INVALID_SOCKET) {
+            continue;
+        }
+        SetListeningOptions(sock);
+        if (bind(sock, at->ai_addr, (int)at->ai_addrlen) == SOCKET_ERROR) {
+            const int error = WSAGetLastError();
+            // Another's exclusive use of the port is refused as access.
+            inUse = error == WSAEADDRINUSE || error == WSAEACCES;
+        }
+        closesocket(sock);
+    }
+    freeaddrinfo(found);
+    return inUse;
 }
 
 }  // namespace studio

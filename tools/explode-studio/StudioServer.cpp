@@ -200,14 +200,9 @@ StudioServer::StudioServer(StudioOptions options)
     http_ = std::make_unique<FramedServer>(limits);
     // Small answers go out at once rather than waiting for an acknowledgement.
     http_->set_tcp_nodelay(true);
-    // The library's default also sets SO_REUSEPORT, which lets a second server
-    // listen on the same port and take every other connection. SO_REUSEADDR
-    // alone only lets a restart bind while old connections linger.
-    http_->set_socket_options([](socket_t socket) {
-        int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes),
-                   sizeof(yes));
-    });
+    // In place of the library's default, which lets a second server take
+    // the port (SocketCalls.h).
+    http_->set_socket_options(SetListeningOptions);
     AddRoutes();
 }
 
@@ -226,7 +221,7 @@ bool StudioServer::Bind(std::string* error) {
         port_ = -1;
     }
     if (port_ <= 0) {
-        const bool inUse = AddressInUse();
+        const bool inUse = AddressInUse(options_.host, options_.port);
         *error = inUse ? "port " + std::to_string(options_.port) + " is in use on " + options_.host
                        : "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
         return false;

@@ -87,9 +87,42 @@ FileStatus StatusOfNt(NTSTATUS status) {
     return status == FILE_IS_A_DIRECTORY ? FileStatus::NOT_REGULAR : Failed(status);
 }
 
+// One NtCreateFile of `wide` relative to `parent`, into `handle`.
+NTSTATUS CreateRelative(HANDLE parent, std::wstring* wide, ACCESS_MASK access, ULONG disposition,
+                        ULONG options, ULONG attributes, Owned* handle) {
+    UNICODE_STRING text;
+    text.Buffer = &(*wide)[0];
+    text.Length = text.MaximumLength = (USHORT)(wide->size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES object;
+    InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, parent, nullptr);
+    IO_STATUS_BLOCK io;
+    // A new file is this layer's alone until it is renamed into place.
+    const ULONG share = disposition == FILE_CREATE ? 0 : SHARE_ALL;
+    Owned opened;
+    const NTSTATUS status = NtCreateFile(opened.Out(), access | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                         &object, &io, nullptr, attributes, share, disposition,
+                                         options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (status < 0) {
+        // Whatever the call left there is no handle.
+        *opened.Out() = INVALID_HANDLE_VALUE;
+    } else {
+        *handle = std::move(opened);
+    }
+    return status;
+}
+
+bool SameFile(HANDLE a, HANDLE b) {
+    const hostkit::FileStatus one = hostkit::StatusOfHandle(a);
+    const hostkit::FileStatus other = hostkit::StatusOfHandle(b);
+    return one.exists && other.exists && one.device == other.device && one.index == other.index;
+}
+
 // The part `name` relative to the folder `parent` (empty: the folder
 // itself, opened anew), opened or made as `disposition` says, with
-// `access` and `options`; a reparse point is opened as itself and refused.
+// `access` and `options`. A reparse point is opened as itself first: a
+// name surrogate (a symbolic link, a junction) leads elsewhere and is
+// refused; any other (a file kept in the cloud, deduplicated, compressed
+// by the system) is the file itself, opened again for its filter to serve.
 FileStatus OpenPart(HANDLE parent, const std::string& name, ACCESS_MASK access, ULONG disposition,
                     ULONG options, ULONG attributes, Owned* opened) {
     std::wstring wide = hostkit::Widen(name);
@@ -97,32 +130,33 @@ FileStatus OpenPart(HANDLE parent, const std::string& name, ACCESS_MASK access, 
         errno = ENAMETOOLONG;
         return FileStatus::FAILED;
     }
-    UNICODE_STRING text;
-    text.Buffer = &wide[0];
-    text.Length = text.MaximumLength = (USHORT)(wide.size() * sizeof(wchar_t));
-    OBJECT_ATTRIBUTES object;
-    InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, parent, nullptr);
-    IO_STATUS_BLOCK io;
-    // A new file is this layer's alone until it is renamed into place.
-    const ULONG share = disposition == FILE_CREATE ? 0 : SHARE_ALL;
     Owned handle;
-    const NTSTATUS status =
-        NtCreateFile(handle.Out(), access | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &object, &io,
-                     nullptr, attributes, share, disposition,
-                     options | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    NTSTATUS status = CreateRelative(parent, &wide, access, disposition,
+                                     options | FILE_OPEN_REPARSE_POINT, attributes, &handle);
     if (status < 0) {
-        // Whatever the call left there is no handle.
-        *handle.Out() = INVALID_HANDLE_VALUE;
         return StatusOfNt(status);
     }
     FILE_ATTRIBUTE_TAG_INFORMATION tag;
-    const NTSTATUS asked =
+    IO_STATUS_BLOCK io;
+    status =
         NtQueryInformationFile(handle.Get(), &io, &tag, sizeof tag, FileAttributeTagInformation);
-    if (asked < 0) {
-        return StatusOfNt(asked);
+    if (status < 0) {
+        return StatusOfNt(status);
     }
     if ((tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        return FileStatus::OUTSIDE;
+        if (IsReparseTagNameSurrogate(tag.ReparseTag)) {
+            return FileStatus::OUTSIDE;
+        }
+        Owned served;
+        status = CreateRelative(parent, &wide, access, FILE_OPEN, options, 0, &served);
+        if (status < 0) {
+            return StatusOfNt(status);
+        }
+        // Another file since the first open: the name was swapped for a link.
+        if (!SameFile(handle.Get(), served.Get())) {
+            return FileStatus::OUTSIDE;
+        }
+        handle = std::move(served);
     }
     *opened = std::move(handle);
     return FileStatus::OK;
@@ -301,14 +335,14 @@ bool ListBeneath(const Folder& root, const std::string& relative,
     if (opened != FileStatus::OK) {
         return false;
     }
-    // Whole entries of FILE_DIRECTORY_INFORMATION, which the system aligns to 8 bytes.
+    // Whole entries of FILE_FULL_DIR_INFORMATION, which the system aligns to 8 bytes.
     std::vector<uint64_t> buffer(8192);
     for (bool first = true;; first = false) {
         IO_STATUS_BLOCK io;
-        const NTSTATUS status =
-            NtQueryDirectoryFile(folder.Get(), nullptr, nullptr, nullptr, &io, buffer.data(),
-                                 (ULONG)(buffer.size() * sizeof(buffer[0])),
-                                 FileDirectoryInformation, FALSE, nullptr, first ? TRUE : FALSE);
+        const NTSTATUS status = NtQueryDirectoryFile(
+            folder.Get(), nullptr, nullptr, nullptr, &io, buffer.data(),
+            (ULONG)(buffer.size() * sizeof(buffer[0])), FileFullDirectoryInformation, FALSE,
+            nullptr, first ? TRUE : FALSE);
         if (status == NO_MORE_FILES) {
             return true;
         }
@@ -317,13 +351,16 @@ bool ListBeneath(const Folder& root, const std::string& relative,
         }
         const char* at = reinterpret_cast<const char*>(buffer.data());
         for (;;) {
-            const FILE_DIRECTORY_INFORMATION* entry =
-                reinterpret_cast<const FILE_DIRECTORY_INFORMATION*>(at);
+            const FILE_FULL_DIR_INFORMATION* entry =
+                reinterpret_cast<const FILE_FULL_DIR_INFORMATION*>(at);
             FolderEntry seen;
             seen.name = hostkit::Narrow(
                 std::wstring(entry->FileName, entry->FileNameLength / sizeof(wchar_t)));
             const ULONG attributes = entry->FileAttributes;
-            const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            // A reparse point's entry holds its tag where the size of its
+            // extended attributes would be.
+            const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                              IsReparseTagNameSurrogate(entry->EaSize);
             seen.folder = !link && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             seen.regular =
                 !link && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
@@ -409,7 +446,8 @@ FileStatus ReplaceBeneath(const Folder& root, const std::string& relative,
          ++attempt) {
         const std::string made =
             "." + name.substr(0, 32) + "." + std::to_string(random() % 1000000) + ".tmp";
-        status = OpenPart(folder, made, FILE_WRITE_DATA | DELETE, FILE_CREATE,
+        // All of write access, which FlushFileBuffers asks for; DELETE to rename it.
+        status = OpenPart(folder, made, FILE_GENERIC_WRITE | DELETE, FILE_CREATE,
                           FILE_NON_DIRECTORY_FILE, attributes, &temporary);
         if (status == FileStatus::FAILED && errno == EEXIST) {
             status = FileStatus::OK;

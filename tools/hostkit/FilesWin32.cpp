@@ -49,7 +49,13 @@ FileStatus StatusOfHandle(HANDLE handle) {
     FileStatus status;
     status.exists = true;
     status.folder = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    status.link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    // A reparse point that names another file (a symbolic link, a junction)
+    // is a link; others (a file kept in the cloud, deduplicated) are the
+    // file itself.
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    status.link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+                  GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+                  IsReparseTagNameSurrogate(tag.ReparseTag);
     status.regular = !status.folder && !status.link && GetFileType(handle) == FILE_TYPE_DISK;
     status.device = info.dwVolumeSerialNumber;
     status.index = ((uint64_t)info.nFileIndexHigh << 32) | info.nFileIndexLow;
