@@ -45,20 +45,8 @@ TEST_F(StudioTest, StartedWithItsStandardDescriptorsClosedItWorks) {
               portText.c_str(), "--module", KIV_PLUGIN_PATH, (char*)nullptr);
         _exit(127);
     }
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(30, 0);
-    const httplib::Headers host = {{"Host", "127.0.0.1:" + portText}};
-    int status = 0;
     std::string body;
-    for (int tries = 0; tries < 200 && status == 0; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        auto created =
-            client.Post("/api/sessions", host, "{\"effect\": \"smoke.txt\"}", "application/json");
-        if (created) {
-            status = created->status;
-            body = created->body;
-        }
-    }
+    const int status = PostSessionWhenUp(port, "smoke.txt", &body);
     EXPECT_EQ(status, 201) << body;
     // The worker is the child of whichever thread served the request.
     pid_t worker = 0;
@@ -85,7 +73,8 @@ TEST_F(StudioTest, StartedWithItsStandardDescriptorsClosedItWorks) {
         EXPECT_EQ(item.second.find("socket:"), std::string::npos) << item.first;
     }
     kill(pid, SIGTERM);
-    waitpid(pid, &status, 0);
+    int ended = 0;
+    waitpid(pid, &ended, 0);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TestFolder.h"
 #include "tools/preview/running/PreviewRun.h"
+#include "tools/explode-studio/SocketCalls.h"
 #include "tools/explode-studio/StudioServer.h"
 
 namespace test {
@@ -120,6 +121,37 @@ protected:
     }
     Answer Put(const std::string& path, const json& body) {
         return Request("PUT", path, body.dump());
+    }
+
+    // A loopback TCP port free a moment ago.
+    static int FreePort() {
+        const socket_t sock = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+        studio::CloseSocket(sock);
+        return ntohs(address.sin_port);
+    }
+
+    // A new session on `effect` posted to a server of its own starting on
+    // `port`, again until it answers: its status, and its body in `body`.
+    static int PostSessionWhenUp(int port, const std::string& effect, std::string* body) {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30, 0);
+        const httplib::Headers host = {{"Host", "127.0.0.1:" + std::to_string(port)}};
+        const std::string request = json{{"effect", effect}}.dump();
+        for (int tries = 0; tries < 400; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            auto created = client.Post("/api/sessions", host, request, "application/json");
+            if (created) {
+                *body = created->body;
+                return created->status;
+            }
+        }
+        return 0;
     }
 
     // A new session on `effect` (null: the defaults), with a small view so

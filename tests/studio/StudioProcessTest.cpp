@@ -19,27 +19,16 @@ TEST_F(StudioTest, AServerKilledLeavesNoWorkerBehind) {
     ProgramRun server(KIV_STUDIO_PROGRAM, {"--workspace", Workspace().string(), "--port", portText,
                                            "--module", KIV_FAULT_PLUGIN_PATH});
     ASSERT_TRUE(server.Started());
-    httplib::Client client("127.0.0.1", port);
-    client.set_read_timeout(30, 0);
-    const httplib::Headers host = {{"Host", "127.0.0.1:" + portText}};
-    int status = 0;
     std::string body;
-    for (int tries = 0; tries < 400 && status == 0; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        auto created =
-            client.Post("/api/sessions", host, "{\"effect\": \"smoke.txt\"}", "application/json");
-        if (created) {
-            status = created->status;
-            body = created->body;
-        }
-    }
+    const int status = PostSessionWhenUp(port, "smoke.txt", &body);
     ASSERT_EQ(status, 201) << body;
     const std::string id = json::parse(body)["id"];
     std::thread hang([&] {
         httplib::Client hanging("127.0.0.1", port);
         hanging.set_read_timeout(5, 0);
-        hanging.Post(("/api/sessions/" + id + "/param").c_str(), host,
-                     "{\"name\": \"fault\", \"value\": 2}", "application/json");
+        hanging.Post(("/api/sessions/" + id + "/param").c_str(),
+                     {{"Host", "127.0.0.1:" + portText}}, "{\"name\": \"fault\", \"value\": 2}",
+                     "application/json");
     });
     // Time for the request to reach the worker, which then hangs.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -17,8 +17,6 @@ namespace test {
 // A connection to the loopback address's `port`, its calls not blocking
 // (tools/explode-studio/SocketCalls.h); INVALID_SOCKET when refused.
 socket_t ConnectLoopback(int port);
-// A loopback TCP port free a moment ago.
-int FreePort();
 // The memory this process holds resident, in bytes.
 size_t ResidentBytes();
 

@@ -26,18 +26,6 @@ socket_t ConnectLoopback(int port) {
     return sock;
 }
 
-int FreePort() {
-    socket_t sock = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int length = sizeof address;
-    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-    closesocket(sock);
-    return ntohs(address.sin_port);
-}
-
 size_t ResidentBytes() {
     PROCESS_MEMORY_COUNTERS counters = {};
     counters.cb = sizeof counters;

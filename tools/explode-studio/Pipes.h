@@ -18,6 +18,8 @@ const long PIPE_NOTHING_YET = -2;
 // child process unless handed to it; false when the system refuses.
 bool MakePipe(int ends[2]);
 void ClosePipe(int fd);
+// Why the last of these calls failed, as the system says it.
+std::string PipeError();
 // Some of the bytes there are, up to `size`, waiting at most `waitMs` for
 // the first (-1: without limit): their count, 0 once the writer closed its
 // end, -1 on an error, or PIPE_NOTHING_YET (also when a signal interrupted

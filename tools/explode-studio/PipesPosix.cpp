@@ -1,6 +1,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <string.h>
 #include <unistd.h>
 
 #include "tools/explode-studio/Pipes.h"
@@ -14,6 +15,10 @@ bool MakePipe(int ends[2]) {
 
 void ClosePipe(int fd) {
     close(fd);
+}
+
+std::string PipeError() {
+    return strerror(errno);
 }
 
 long ReadPipe(int fd, char* data, size_t size, int waitMs) {

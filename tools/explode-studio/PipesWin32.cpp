@@ -103,6 +103,10 @@ void ClosePipe(int fd) {
     _close(fd);
 }
 
+std::string PipeError() {
+    return "system error " + std::to_string(GetLastError());
+}
+
 long ReadPipe(int fd, char* data, size_t size, int waitMs) {
     HANDLE handle = HandleOf(fd);
     OVERLAPPED overlapped = {};
@@ -121,8 +125,9 @@ long ReadPipe(int fd, char* data, size_t size, int waitMs) {
         result = got > 0 ? (long)got : PIPE_NOTHING_YET;
     } else if (timedOut) {
         result = PIPE_NOTHING_YET;
-    } else if (GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_HANDLE_EOF) {
-        result = 0;
+    } else if (GetLastError() == ERROR_BROKEN_PIPE || GetLastError() == ERROR_HANDLE_EOF ||
+               GetLastError() == ERROR_PIPE_NOT_CONNECTED) {
+        result = 0;  // the writer closed its end
     }
     CloseHandle(overlapped.hEvent);
     return result;

@@ -21,6 +21,32 @@ WorkerProcess::WorkerProcess(std::string program, std::vector<std::string> argum
                              const Folder& folder)
     : program_(std::move(program)), arguments_(std::move(arguments)), folder_(folder.Native()) {}
 
+WorkerProcess::~WorkerProcess() {
+    Stop();
+}
+
+bool WorkerProcess::Start(std::string* error) {
+    Stop();
+    int request[2];
+    int reply[2];
+    if (!MakePipe(request)) {
+        *error = "cannot make a pipe: " + PipeError();
+        return false;
+    }
+    if (!MakePipe(reply)) {
+        *error = "cannot make a pipe: " + PipeError();
+        ClosePipe(request[0]);
+        ClosePipe(request[1]);
+        return false;
+    }
+    if (!Launch(request, reply, error)) {
+        return false;
+    }
+    toWorker_ = request[1];
+    fromWorker_ = reply[0];
+    return true;
+}
+
 bool WorkerProcess::Call(const Message& request, Message* reply, int deadlineMs,
                          WorkerFailure* failure) {
     if (child_ == nullptr) {

@@ -43,6 +43,10 @@ public:
     void Stop();
 
 private:
+    // Starts the program with the worker's ends of the pipes, `request[0]`
+    // and `reply[1]`, which it closes here in any case, as it does the
+    // server's ends when it fails.
+    bool Launch(int request[2], int reply[2], std::string* error);
     // Stops the worker and reaps it; how it ended.
     std::string End(int graceMs);
 
@@ -52,7 +56,7 @@ private:
     std::vector<std::string> arguments_;
     intptr_t folder_;  // Folder::Native(): -1 for none
     size_t memoryBytes_ = 0;
-    Child* child_ = nullptr;  // owned: made by Start, deleted by End
+    Child* child_ = nullptr;  // owned: made by Launch, deleted by End
     int toWorker_ = -1;
     int fromWorker_ = -1;
 };

@@ -48,24 +48,7 @@ uint64_t MachineMemoryBytes() {
     return (uint64_t)sysconf(_SC_PHYS_PAGES) * (uint64_t)sysconf(_SC_PAGESIZE);
 }
 
-WorkerProcess::~WorkerProcess() {
-    Stop();
-}
-
-bool WorkerProcess::Start(std::string* error) {
-    Stop();
-    int request[2];
-    int reply[2];
-    if (!MakePipe(request)) {
-        *error = std::string("cannot make a pipe: ") + strerror(errno);
-        return false;
-    }
-    if (!MakePipe(reply)) {
-        *error = std::string("cannot make a pipe: ") + strerror(errno);
-        close(request[0]);
-        close(request[1]);
-        return false;
-    }
+bool WorkerProcess::Launch(int request[2], int reply[2], std::string* error) {
     fcntl(request[1], F_SETPIPE_SZ, PIPE_BYTES);
     fcntl(reply[1], F_SETPIPE_SZ, PIPE_BYTES);
     // Everything the child needs is made before fork: after it, in a
@@ -119,8 +102,6 @@ bool WorkerProcess::Start(std::string* error) {
     close(request[0]);
     close(reply[1]);
     child_ = new Child{pid};
-    toWorker_ = request[1];
-    fromWorker_ = reply[0];
     return true;
 }
 

@@ -86,7 +86,7 @@ std::string Status(DWORD code) {
 }
 
 std::string SystemError(const char* doing) {
-    return std::string(doing) + " (system error " + std::to_string(GetLastError()) + ")";
+    return std::string(doing) + ": " + PipeError();
 }
 
 // The job a worker runs in: ended, and everything in it killed, when its
@@ -133,24 +133,7 @@ uint64_t MachineMemoryBytes() {
     return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
 }
 
-WorkerProcess::~WorkerProcess() {
-    Stop();
-}
-
-bool WorkerProcess::Start(std::string* error) {
-    Stop();
-    int request[2];
-    int reply[2];
-    if (!MakePipe(request)) {
-        *error = SystemError("cannot make a pipe");
-        return false;
-    }
-    if (!MakePipe(reply)) {
-        *error = SystemError("cannot make a pipe");
-        ClosePipe(request[0]);
-        ClosePipe(request[1]);
-        return false;
-    }
+bool WorkerProcess::Launch(int request[2], int reply[2], std::string* error) {
     HANDLE childRequest = (HANDLE)_get_osfhandle(request[0]);
     HANDLE childReply = (HANDLE)_get_osfhandle(reply[1]);
     std::wstring commandLine = hostkit::QuotedArgument(hostkit::Widen(program_));
@@ -189,13 +172,15 @@ bool WorkerProcess::Start(std::string* error) {
         *error = SystemError("cannot start a worker");
     } else {
         startup.lpAttributeList = list;
-        // Started suspended, so that it runs nothing before it is in its job.
+        // Started suspended, so that it runs nothing before it is in its job;
+        // with no console window of its own, whether the server has a
+        // console or none.
         started = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
                                             inheritedCount * sizeof(HANDLE), nullptr, nullptr) &&
-                  CreateProcessW(hostkit::Widen(program_).c_str(), &commandLine[0], nullptr,
-                                 nullptr, TRUE, CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT,
-                                 nullptr, folder.empty() ? nullptr : folder.c_str(),
-                                 &startup.StartupInfo, &process);
+                  CreateProcessW(
+                      hostkit::Widen(program_).c_str(), &commandLine[0], nullptr, nullptr, TRUE,
+                      CREATE_SUSPENDED | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo, &process);
         if (!started) {
             *error = SystemError("cannot start a worker");
         } else if (!AssignProcessToJobObject(job, process.hProcess)) {
@@ -227,8 +212,6 @@ bool WorkerProcess::Start(std::string* error) {
         return false;
     }
     child_ = new Child{process.hProcess, job};
-    toWorker_ = request[1];
-    fromWorker_ = reply[0];
     return true;
 }
 
