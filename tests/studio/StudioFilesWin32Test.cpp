@@ -42,7 +42,19 @@ bool IsReparsePoint(const fs::path& path) {
            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-TEST_F(StudioFilesTest, NamesWindowsReadOtherwiseAreRefused) {
+class StudioFilesWin32Test : public StudioFilesTest {
+protected:
+    // `name` neither read, looked at nor written.
+    void ExpectRefused(const std::string& name) {
+        std::string bytes;
+        EXPECT_EQ(studio::ReadBeneath(Root(), name, CAP, &bytes, nullptr), FileStatus::OUTSIDE)
+            << name;
+        EXPECT_EQ(studio::StatusBeneath(Root(), name), FileStatus::OUTSIDE) << name;
+        EXPECT_EQ(studio::ReplaceBeneath(Root(), name, "written\n"), FileStatus::OUTSIDE) << name;
+    }
+};
+
+TEST_F(StudioFilesWin32Test, NamesWindowsReadOtherwiseAreRefused) {
     const std::vector<std::string> refused = {
         "CON",
         "con.txt",
@@ -85,11 +97,7 @@ TEST_F(StudioFilesTest, NamesWindowsReadOtherwiseAreRefused) {
     const std::set<std::string> before = Names(Workspace());
     studio::Workspace workspace(Workspace().string());
     for (const std::string& name : refused) {
-        std::string bytes;
-        EXPECT_EQ(studio::ReadBeneath(Root(), name, CAP, &bytes, nullptr), FileStatus::OUTSIDE)
-            << name;
-        EXPECT_EQ(studio::StatusBeneath(Root(), name), FileStatus::OUTSIDE) << name;
-        EXPECT_EQ(studio::ReplaceBeneath(Root(), name, "written\n"), FileStatus::OUTSIDE) << name;
+        ExpectRefused(name);
         const studio::WorkspacePath resolved = workspace.Resolve(name);
         EXPECT_EQ(resolved.status, 400) << name << ": " << resolved.error;
     }
@@ -99,7 +107,7 @@ TEST_F(StudioFilesTest, NamesWindowsReadOtherwiseAreRefused) {
 }
 
 // Names close to those that are plain files.
-TEST_F(StudioFilesTest, NamesLikeDevicesThatAreNoneAreFiles) {
+TEST_F(StudioFilesWin32Test, NamesLikeDevicesThatAreNoneAreFiles) {
     for (const std::string name : {"console.txt", "nullable.obj", "com10.txt", "lpt.txt",
                                    "aux-notes.txt", "a.b.c.txt", "sub/con-trail.txt"}) {
         EXPECT_EQ(studio::ReplaceBeneath(Root(), name, name), FileStatus::OK) << name;
@@ -111,7 +119,7 @@ TEST_F(StudioFilesTest, NamesLikeDevicesThatAreNoneAreFiles) {
 
 // Read-only is kept as POSIX systems keep permission bits, by not writing
 // the file; other attributes go to the replacement.
-TEST_F(StudioFilesTest, AReadOnlyFileIsNotReplacedAndAttributesAreKept) {
+TEST_F(StudioFilesWin32Test, AReadOnlyFileIsNotReplacedAndAttributesAreKept) {
     const fs::path plain = Workspace() / "plain.txt";
     ASSERT_TRUE(SetFileAttributesW(plain.wstring().c_str(), FILE_ATTRIBUTE_READONLY));
     const std::set<std::string> before = Names(Workspace());
@@ -133,7 +141,7 @@ TEST_F(StudioFilesTest, AReadOnlyFileIsNotReplacedAndAttributesAreKept) {
 
 // The worker is started in the folder by its path: while the studio holds
 // it, the path keeps naming it.
-TEST_F(StudioFilesTest, TheOpenFolderIsNotRenamedAway) {
+TEST_F(StudioFilesWin32Test, TheOpenFolderIsNotRenamedAway) {
     const fs::path moved = Workspace().string() + "-moved";
     EXPECT_FALSE(MoveFileExW(Workspace().wstring().c_str(), moved.wstring().c_str(), 0));
     EXPECT_TRUE(fs::exists(Workspace() / "plain.txt"));
@@ -177,7 +185,7 @@ bool MakeJunction(const fs::path& path, const fs::path& target) {
 
 // A junction or a symbolic link on the way or at the end leads nowhere,
 // and nothing outside is read or written through it.
-TEST_F(StudioFilesTest, JunctionsAndSymbolicLinksAreRefused) {
+TEST_F(StudioFilesWin32Test, JunctionsAndSymbolicLinksAreRefused) {
     std::vector<std::string> through;
     if (MakeJunction(Workspace() / "junction", Outside())) {
         through.push_back("junction/secret.txt");
@@ -202,11 +210,7 @@ TEST_F(StudioFilesTest, JunctionsAndSymbolicLinksAreRefused) {
                         "both made and makes none)";
     }
     for (const std::string& name : through) {
-        std::string bytes;
-        EXPECT_EQ(studio::ReadBeneath(Root(), name, CAP, &bytes, nullptr), FileStatus::OUTSIDE)
-            << name;
-        EXPECT_EQ(studio::StatusBeneath(Root(), name), FileStatus::OUTSIDE) << name;
-        EXPECT_EQ(studio::ReplaceBeneath(Root(), name, "written\n"), FileStatus::OUTSIDE) << name;
+        ExpectRefused(name);
     }
     EXPECT_EQ(Read(Outside() / "secret.txt"), "secret\n");
     EXPECT_EQ(Names(Outside()), (std::set<std::string>{"secret.txt"}));

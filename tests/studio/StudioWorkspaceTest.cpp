@@ -217,7 +217,9 @@ TEST_F(StudioWorkspaceTest, SavesRacingALinkSwapNeverWriteOutside) {
         int saved = 0;
         {
             Swapper swapper(race.swapped, aside);
-            for (int i = 0; i < 40; ++i) {
+            // 40 saves at least, and on until one lands, as a loaded machine
+            // may let none of the first land.
+            for (int i = 0; i < 400 && (i < 40 || saved == 0); ++i) {
                 saved += Post(SessionPath(id) + "/save", {{"path", race.saveAs}, {"replace", true}})
                              .status == 200;
             }

@@ -49,6 +49,9 @@ std::string MakePrivateFolder(const std::string& prefix);
 bool MakeFolder(const std::string& path);
 bool RemoveFile(const std::string& path);
 bool RemoveFolder(const std::string& path);
+// The folder part of `path` up to and with its last separator ('/', and on
+// Windows '\\' too); empty when the path names no folder.
+std::string FolderPart(const std::string& path);
 
 }  // namespace hostkit
 

@@ -72,4 +72,9 @@ bool RemoveFolder(const std::string& path) {
     return rmdir(path.c_str()) == 0;
 }
 
+std::string FolderPart(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 }  // namespace hostkit

@@ -184,4 +184,9 @@ bool RemoveFolder(const std::string& path) {
     return _wrmdir(Widen(path).c_str()) == 0;
 }
 
+std::string FolderPart(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 }  // namespace hostkit
