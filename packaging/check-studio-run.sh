@@ -12,13 +12,19 @@ if [ $# -ne 3 ]; then
     exit 2
 fi
 program=$(realpath "$1") wine_run=$2 work=$3
-tree=$(dirname "$(dirname "$program")")
-mkdir -p "$work/workspace" || exit 2
+# Unpacked, as a user may, under a folder whose name no ANSI code page
+# holds, and given a workspace of such a name.
+tree="$work/Programme Zoë-爆発"
+workspace="$work/Arbeit-Ä"
+rm -rf "$tree" "$workspace"
+mkdir -p "$workspace" || exit 2
+cp -r "$(dirname "$(dirname "$program")")" "$tree" || exit 2
+program=$tree/bin/$(basename "$program")
 # winpath PATH: the path as a program under wine names it (drive Z: is /).
 winpath() { printf 'Z:%s' "$(printf %s "$1" | tr / '\\')"; }
 
 log=$work/studio.log
-(cd "$work" && exec "$wine_run" --live "$program" --workspace "$(winpath "$work/workspace")" \
+(cd "$work" && exec "$wine_run" --live "$program" --workspace "$(winpath "$workspace")" \
     --port 0) >"$log" 2>&1 &
 pid=$!
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null' EXIT

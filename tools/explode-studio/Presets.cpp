@@ -29,7 +29,8 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 Presets::Presets(const SessionContext& context, const std::string& examples) : context_(context) {
     std::error_code code;
-    if (!examples.empty() && std::filesystem::is_directory(examples, code)) {
+    if (!examples.empty() &&
+        std::filesystem::is_directory(std::filesystem::u8path(examples), code)) {
         examples_ = std::make_unique<Workspace>(examples);
     }
 }

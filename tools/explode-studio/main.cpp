@@ -14,6 +14,7 @@
 #include "tools/explode-studio/UserStart.h"
 #include "tools/explode-studio/Worker.h"
 #include "tools/hostkit/DynamicLibrary.h"
+#include "tools/hostkit/ProgramStart.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ std::string BesideProgram(const std::filesystem::path& relative) {
 
 int main(int argc, char** argv) {
     studio::HoldStandardStreams();
+    // UTF-8 arguments on every system: a workspace or effect of any name.
+    std::vector<std::string> arguments = hostkit::StartProgram(argc, argv);
+    std::vector<char*> pointers = hostkit::ArgumentPointers(arguments);
     studio::StudioOptions options;
     bool worker = false;
     std::string workerPipes;
@@ -67,7 +71,7 @@ int main(int argc, char** argv) {
     app.add_option(studio::WORKER_PIPES_OPTION, workerPipes, "")->group("");
     app.set_version_flag("--version", std::string(PROGRAM) + " " + KIV_VERSION);
     try {
-        app.parse(argc, argv);
+        app.parse((int)pointers.size() - 1, pointers.data());
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) {
             return app.exit(e);
@@ -102,9 +106,10 @@ int main(int argc, char** argv) {
     }
     try {
         std::error_code code;
-        std::filesystem::path module = std::filesystem::absolute(options.modulePath, code);
+        std::filesystem::path module =
+            std::filesystem::absolute(std::filesystem::u8path(options.modulePath), code);
         if (!code && Exists(module)) {
-            options.modulePath = module.string();
+            options.modulePath = module.u8string();
         }
         studio::StudioServer server(options);
         std::string error;
