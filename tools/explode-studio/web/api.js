@@ -50,6 +50,19 @@ async function request(doing, method, path, body) {
   return response;
 }
 
+// The page inflates a compressed frame itself: handed to the browser as
+// a Content-Encoding, the frame would cross into the page at its full size.
+const FRAME_FORMAT = typeof DecompressionStream === 'function' ? 'deflate' : 'rgba';
+
+async function framePixels(doing, response) {
+  if (response.headers.get('Content-Type') !== 'application/zlib') return response.arrayBuffer();
+  try {
+    return await new Response(response.body.pipeThrough(new DecompressionStream('deflate'))).arrayBuffer();
+  } catch (e) {
+    throw new StudioError(doing, `the frame did not decompress (${e.message})`);
+  }
+}
+
 async function json(doing, method, path, body) {
   const response = await request(doing, method, path, body);
   const text = await response.text();
@@ -76,8 +89,12 @@ export class Session {
   state() { return json('reading the session', 'GET', this.base); }
   close() { return request('closing the session', 'DELETE', this.base).catch(() => {}); }
 
-  setParam(name, value) {
-    return json(`setting ${name} to '${value}'`, 'POST', `${this.base}/param`, { name, value });
+  // frameAge: the age of the frame asked for next, which the server starts
+  // drawing as soon as the value is taken (none: it waits to be asked).
+  setParam(name, value, frameAge) {
+    const body = { name, value };
+    if (Number.isInteger(frameAge)) body.frame = { age: frameAge, format: FRAME_FORMAT };
+    return json(`setting ${name} to '${value}'`, 'POST', `${this.base}/param`, body);
   }
 
   setView(view) { return json('changing the view', 'PUT', `${this.base}/view`, view); }
@@ -85,10 +102,10 @@ export class Session {
   // The frame at an age as RGBA bytes (rows from the top) with what the
   // server says of it: its own age, live entities, cost and the run's end.
   async frame(age, side = 'B') {
-    const query = `age=${age}${side === 'A' ? '&side=A' : ''}`;
-    const response = await request(`drawing ${side === 'A' ? 'A\'s' : 'the'} frame at ${age} ms`, 'GET',
-      `${this.base}/frame?${query}`);
-    const pixels = new Uint8ClampedArray(await response.arrayBuffer());
+    const query = `age=${age}${side === 'A' ? '&side=A' : ''}&format=${FRAME_FORMAT}`;
+    const doing = `drawing ${side === 'A' ? 'A\'s' : 'the'} frame at ${age} ms`;
+    const response = await request(doing, 'GET', `${this.base}/frame?${query}`);
+    const pixels = new Uint8ClampedArray(await framePixels(doing, response));
     const header = (name, fallback) => {
       const v = response.headers.get(name);
       return v === null || v === '' ? fallback : Number(v);

@@ -49,7 +49,7 @@ let orbit = null;
 let files = null;
 
 queue.lane('param', {
-  send: (name, text) => studio.session.setParam(name, text),
+  send: (name, text) => studio.session.setParam(name, text, nextFrameAge()),
   done: onWritten,
   failed: onWriteFailed,
 });
@@ -203,6 +203,9 @@ function onWritten(name, sent, state) {
   store.apply(state);
   replayOrRefresh();
 }
+
+// The age whose frame an edit answered now asks for (replayOrRefresh).
+const nextFrameAge = () => ($('replay').checked ? 0 : player.wanted);
 
 // After an edit: from age 0, playing, when "replay after edit" is on; else
 // the same age again with the new values.
