@@ -198,10 +198,11 @@ function onEdit(name, text, final) {
 
 function onWritten(name, sent, state) {
   if (unanswered.get(name)?.after === sent) unanswered.delete(name);
+  // The frame first: it is on its way while the panels take the State.
+  replayOrRefresh();
   panel.setProblem(name, '');
   clearWriteError();
   store.apply(state);
-  replayOrRefresh();
 }
 
 // The age whose frame an edit answered now asks for (replayOrRefresh).
@@ -442,7 +443,8 @@ async function fetchFrames(age) {
     // A write still out would show the picture of the old value; wait for
     // it. A view change asks for the frame again once it is answered, so
     // the picture follows an orbit drag rather than waiting for its end.
-    await queue.settled('param');
+    // Asked for at once when nothing is on its way.
+    if (queue.busy('param')) await queue.settled('param');
     const sides = store.state?.pinned ? ['B', 'A'] : ['B'];
     return await Promise.all(sides.map((side) => studio.session.frame(age, side)));
   } catch (e) {
