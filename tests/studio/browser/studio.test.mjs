@@ -929,8 +929,14 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await page.click('#presets summary');
     const entry = '#presets-examples button[data-name="smoke.txt"]';
     await page.waitForSelector(`#presets-examples .preset:not(.pending) ${entry.split(' ')[1]}`);
-    const first = await canvasPixels(page, `${entry} canvas`);
-    assert.ok(first.pixels.some((v, i) => i % 4 === 3 && v > 0), 'the thumbnail shows the effect');
+    // Its first cell, at age 0, is empty: the effect shows in the next ones.
+    const shows = (picture) => picture.pixels.some((v, i) => i % 4 === 3 && v > 0);
+    let first = await canvasPixels(page, `${entry} canvas`);
+    for (let tries = 0; tries < 40 && !shows(first); ++tries) {
+      await new Promise((r) => setTimeout(r, 50));
+      first = await canvasPixels(page, `${entry} canvas`);
+    }
+    assert.ok(shows(first), 'the thumbnail shows the effect');
     await waitForPicture(page, `${entry} canvas`, first);
 
     // The example picked is copied (smoke.txt is in the workspace already) and the copy opens.
@@ -973,7 +979,13 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     const defaults = await api(own.url, 'POST', '/api/sessions', { effect: null });
     await api(own.url, 'DELETE', `/api/sessions/${defaults.id}`);
     assert.deepEqual(fresh.params.map((p) => [p.name, p.text]), defaults.params.map((p) => [p.name, p.text]));
-    assert.equal((await fetch(`${own.url}api/sessions/${oldId}`)).status, 404, 'the old session is closed');
+    // Closed once its last answers are in.
+    let oldStatus = 0;
+    for (let tries = 0; tries < 100 && oldStatus !== 404; ++tries) {
+      if (tries) await new Promise((r) => setTimeout(r, 50));
+      oldStatus = (await fetch(`${own.url}api/sessions/${oldId}`)).status;
+    }
+    assert.equal(oldStatus, 404, 'the old session is closed');
     await typeInto(page, `${sizeRow} input.value`, '3');
     await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '3.00000');
     assert.deepEqual(page.problems, []);

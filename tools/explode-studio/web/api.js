@@ -99,7 +99,18 @@ export class Session {
   constructor(id) {
     this.id = id;
     this.base = `/api/sessions/${encodeURIComponent(id)}`;
+    this.inFlight = new Set();
   }
+
+  // A request of this session's, so that closing it can wait for it: one
+  // answered after the session went would be a 404.
+  track(promise) {
+    this.inFlight.add(promise);
+    const done = () => this.inFlight.delete(promise);
+    promise.then(done, done);
+    return promise;
+  }
+  call(doing, method, path, body) { return this.track(json(doing, method, path, body)); }
 
   // Resolves to { session, state }.
   static async create(effect) {
@@ -108,22 +119,26 @@ export class Session {
     return { session: new Session(state.id), state };
   }
 
-  state() { return json('reading the session', 'GET', this.base); }
-  close() { return request('closing the session', 'DELETE', this.base).catch(() => {}); }
+  state() { return this.call('reading the session', 'GET', this.base); }
+  async close() {
+    await Promise.allSettled([...this.inFlight]);
+    return request('closing the session', 'DELETE', this.base).catch(() => {});
+  }
 
   // frameAge: the age of the frame asked for next, which the server starts
   // drawing as soon as the value is taken (none: it waits to be asked).
   setParam(name, value, frameAge) {
     const body = { name, value };
     if (Number.isInteger(frameAge)) body.frame = { age: frameAge, format: FRAME_FORMAT };
-    return json(`setting ${name} to '${value}'`, 'POST', `${this.base}/param`, body);
+    return this.call(`setting ${name} to '${value}'`, 'POST', `${this.base}/param`, body);
   }
 
-  setView(view) { return json('changing the view', 'PUT', `${this.base}/view`, view); }
+  setView(view) { return this.call('changing the view', 'PUT', `${this.base}/view`, view); }
 
   // The frame at an age as RGBA bytes (rows from the top) with what the
   // server says of it: its own age, live entities, cost and the run's end.
-  async frame(age, side = 'B') {
+  frame(age, side = 'B') { return this.track(this.readFrame(age, side)); }
+  async readFrame(age, side) {
     const query = `age=${age}${side === 'A' ? '&side=A' : ''}&format=${FRAME_FORMAT}`;
     const doing = `drawing ${side === 'A' ? 'A\'s' : 'the'} frame at ${age} ms`;
     const response = await request(doing, 'GET', `${this.base}/frame?${query}`);
@@ -146,25 +161,25 @@ export class Session {
 
   // Resolves to { version, curves }: B's curves as the State of that
   // version names them (its curvesVersion).
-  curves() { return json('sampling the curves', 'GET', `${this.base}/curves`); }
+  curves() { return this.call('sampling the curves', 'GET', `${this.base}/curves`); }
 
-  pin() { return json('pinning the settings as A', 'POST', `${this.base}/pin`, {}); }
-  swap() { return json('swapping A and B', 'POST', `${this.base}/swap`, {}); }
-  unpin() { return json('dropping A', 'POST', `${this.base}/unpin`, {}); }
+  pin() { return this.call('pinning the settings as A', 'POST', `${this.base}/pin`, {}); }
+  swap() { return this.call('swapping A and B', 'POST', `${this.base}/swap`, {}); }
+  unpin() { return this.call('dropping A', 'POST', `${this.base}/unpin`, {}); }
 
-  open(path) { return json(`opening ${path}`, 'POST', `${this.base}/open`, { path }); }
+  open(path) { return this.call(`opening ${path}`, 'POST', `${this.base}/open`, { path }); }
   // replace: a file of that name may be replaced (else a 409 with `exists`).
   save(path, { replace = false } = {}) {
     const body = path ? { path, ...(replace ? { replace } : {}) } : {};
-    return json(path ? `saving as ${path}` : 'saving', 'POST', `${this.base}/save`, body);
+    return this.call(path ? `saving as ${path}` : 'saving', 'POST', `${this.base}/save`, body);
   }
   // take: 'disk' (the file's values) or 'mine' (keep the session's).
   reload(take) {
-    return json(take === 'disk' ? 'taking the file\'s values' : 'keeping the values in the page', 'POST',
+    return this.call(take === 'disk' ? 'taking the file\'s values' : 'keeping the values in the page', 'POST',
       `${this.base}/reload`, { take });
   }
   exportUrl(kind) { return `${this.base}/export/${kind}`; }
-  restart() { return json('restarting the worker', 'POST', `${this.base}/restart`, {}); }
+  restart() { return this.call('restarting the worker', 'POST', `${this.base}/restart`, {}); }
 }
 
 // The presets: the effect files of the workspace and the built-in examples.

@@ -3,9 +3,6 @@
 // effect file, the module's values and the view while the State is dirty;
 // forgotten once it is clean (saved, or taken from the file).
 
-// The view fields a page may send back; the rest of the State's view is derived.
-const VIEW_FIELDS = ['width', 'height', 'fps', 'lengthMs', 'background', 'backgroundImage', 'camera', 'events',
-  'frameAll', 'grid'];
 
 export function keptKey(host, effect) { return `explode-studio:unsaved:${host}:${effect || ''}`; }
 
@@ -24,8 +21,9 @@ export class KeptEdits {
         return;
       }
       const values = Object.fromEntries((state.params || []).map((p) => [p.name, p.text]));
-      const view = Object.fromEntries(VIEW_FIELDS.filter((f) => state.view?.[f] !== undefined)
-        .map((f) => [f, state.view[f]]));
+      // The State's view as the server gives it, less what it derives from the rest.
+      const view = { ...state.view };
+      delete view.frameMs;
       this.storage.setItem(key, JSON.stringify({ values, view }));
     } catch {
       // Storage full or switched off: nothing is kept, nothing else changes.

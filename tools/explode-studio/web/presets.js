@@ -10,6 +10,18 @@ const $ = (id) => document.getElementById(id);
 // The panel's thumbnails are drawn this large, whatever their cell.
 const SHOWN_PX = 64;
 
+// The cell of a thumbnail's sheet that falls due at `now`.
+function drawThumb({ canvas, image, layout }, now) {
+  const frames = layout.frames || 1;
+  const frameMs = layout.frame_ms > 0 ? layout.frame_ms : 33;
+  const cell = Math.floor(now / frameMs) % frames;
+  const x = (cell % layout.columns) * layout.cell;
+  const y = Math.floor(cell / layout.columns) * layout.cell;
+  const context = canvas.getContext('2d');
+  context.clearRect(0, 0, canvas.width, canvas.height);
+  context.drawImage(image, x, y, layout.cell, layout.cell, 0, 0, canvas.width, canvas.height);
+}
+
 export class Presets {
   // replaceSession(session, state): the page takes a new session over.
   constructor({ studio, files, showError, replaceSession }) {
@@ -47,8 +59,10 @@ export class Presets {
     for (const { from, name, canvas, item } of entries) {
       if (this.listing !== listing || !this.opened()) return;
       try {
-        const made = await thumbnail(from, name);
-        this.thumbs.push({ canvas, ...made });
+        const thumb = { canvas, ...(await thumbnail(from, name)) };
+        this.thumbs.push(thumb);
+        // Drawn at once, so that no entry shows as made while its canvas is blank.
+        drawThumb(thumb, performance.now());
         item.classList.remove('pending');
       } catch (e) {
         item.classList.replace('pending', 'failed');
@@ -82,16 +96,7 @@ export class Presets {
     if (this.timer) return;
     const draw = () => {
       const now = performance.now();
-      for (const { canvas, image, layout } of this.thumbs) {
-        const frames = layout.frames || 1;
-        const frameMs = layout.frame_ms > 0 ? layout.frame_ms : 33;
-        const cell = Math.floor(now / frameMs) % frames;
-        const x = (cell % layout.columns) * layout.cell;
-        const y = Math.floor(cell / layout.columns) * layout.cell;
-        const context = canvas.getContext('2d');
-        context.clearRect(0, 0, canvas.width, canvas.height);
-        context.drawImage(image, x, y, layout.cell, layout.cell, 0, 0, canvas.width, canvas.height);
-      }
+      for (const thumb of this.thumbs) drawThumb(thumb, now);
       this.timer = requestAnimationFrame(draw);
     };
     this.timer = requestAnimationFrame(draw);
