@@ -13,8 +13,8 @@ namespace studio {
 
 // width × height × 4 bytes, each pixel R, G, B, A.
 std::string RgbaBytes(const preview::Image& picture);
-// The bytes as a zlib stream; false (and `out` empty) when zlib fails.
-bool DeflateBytes(const std::string& bytes, std::string* out);
+// RgbaBytes(picture) as a zlib stream; false (and `out` empty) when zlib fails.
+bool DeflateRgba(const preview::Image& picture, std::string* out);
 
 }  // namespace studio
 

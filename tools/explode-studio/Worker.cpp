@@ -179,7 +179,7 @@ public:
             }
             body->assign(bytes.begin(), bytes.end());
         } else if (format == "deflate") {
-            if (!DeflateBytes(RgbaBytes(picture), body)) {
+            if (!DeflateRgba(picture, body)) {
                 return {{"ok", false}, {"error", "the frame could not be compressed"}};
             }
         } else {
