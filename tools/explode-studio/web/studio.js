@@ -49,7 +49,7 @@ let orbit = null;
 let files = null;
 
 queue.lane('param', {
-  send: (name, text) => studio.session.setParam(name, text, nextFrameAge()),
+  send: (name, text) => studio.session.setParam(name, text, nextFrameAge(name)),
   done: onWritten,
   failed: onWriteFailed,
 });
@@ -186,6 +186,8 @@ const wanted = (name) => queue.latest('param', name) ?? store.text(name) ?? pane
 const unanswered = new Map();
 
 function onEdit(name, text, final) {
+  if (final) dragging.delete(name);
+  else dragging.add(name);
   history.begin(name, wanted(name));
   queue.submit('param', name, text);
   if (final) {
@@ -205,8 +207,14 @@ function onWritten(name, sent, state) {
   store.apply(state);
 }
 
-// The age whose frame an edit answered now asks for (replayOrRefresh).
-const nextFrameAge = () => ($('replay').checked ? 0 : player.wanted);
+// The age whose frame an edit answered now asks for (replayOrRefresh);
+// none while its slider is dragged, whose next value would have to wait
+// for a frame drawn ahead of it and not shown.
+const dragging = new Set();
+const nextFrameAge = (name) => {
+  if (dragging.has(name)) return undefined;
+  return $('replay').checked ? 0 : player.wanted;
+};
 
 // After an edit: from age 0, playing, when "replay after edit" is on; else
 // the same age again with the new values.
