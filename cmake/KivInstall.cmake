@@ -258,23 +258,51 @@ endif()
 
 # The Windows tools' package (cusExplode-<version>-windows-x86-tools, made
 # by `./run package` from the component windows-tools): explode-preview.exe
-# with the very DLL of this build's package and the reference host's DLLs
-# beside it, the examples and the guide. A package of its own, out of the
-# default install and so out of the DLL's package: an integrator copying
-# that package's bin/ into an engine must not carry stand-ins for the
-# engine's own modules along.
+# and, in a build that has it, explode-studio.exe with its page, where it
+# looks for it (share/explode-studio/web beside bin/), with the very DLL of
+# this build's package and the reference host's DLLs beside them, the
+# examples and the guides. A package of its own, out of the default install
+# and so out of the DLL's package: an integrator copying that package's bin/
+# into an engine must not carry stand-ins for the engine's own modules along.
 if(KIV_BUILD_TOOLS AND WIN32 AND NOT KIV_MSVC_ABI)
   set(KIV_TOOLS_COMPONENT COMPONENT windows-tools EXCLUDE_FROM_ALL)
-  kiv_shared_dependencies(KIV_TOOL_LIBRARIES explode-preview)
+  set(KIV_WINDOWS_TOOLS explode-preview)
+  if(TARGET explode-studio)
+    list(APPEND KIV_WINDOWS_TOOLS explode-studio)
+  endif()
+  set(KIV_TOOL_LIBRARIES)
+  foreach(tool ${KIV_WINDOWS_TOOLS})
+    kiv_shared_dependencies(KIV_LIBRARIES_OF_TOOL ${tool})
+    list(APPEND KIV_TOOL_LIBRARIES ${KIV_LIBRARIES_OF_TOOL})
+  endforeach()
+  list(REMOVE_DUPLICATES KIV_TOOL_LIBRARIES)
   install(CODE [[
     set(KIV_OUTER_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
     set(ENV{SOURCE_DATE_EPOCH} 0)]] ${KIV_TOOLS_COMPONENT})
-  install(TARGETS explode-preview cusExplode ${KIV_TOOL_LIBRARIES}
+  install(TARGETS ${KIV_WINDOWS_TOOLS} cusExplode ${KIV_TOOL_LIBRARIES}
     RUNTIME DESTINATION bin ${KIV_TOOLS_COMPONENT} LIBRARY DESTINATION bin ${KIV_TOOLS_COMPONENT})
   install(CODE [[set(ENV{SOURCE_DATE_EPOCH} "${KIV_OUTER_EPOCH}")]] ${KIV_TOOLS_COMPONENT})
   file(GLOB KIV_EXAMPLES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.txt)
   install(FILES ${KIV_EXAMPLES} DESTINATION examples ${KIV_TOOLS_COMPONENT})
   install(FILES ${PROJECT_SOURCE_DIR}/docs/preview.md DESTINATION docs ${KIV_TOOLS_COMPONENT})
+  # The package's README names the studio's files only when they are in it.
+  set(KIV_TOOLS_STUDIO_ROWS "")
+  set(KIV_TOOLS_STUDIO_START "")
+  if(TARGET explode-studio)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/tools/explode-studio/web/
+      DESTINATION share/explode-studio/web ${KIV_TOOLS_COMPONENT})
+    install(FILES ${PROJECT_SOURCE_DIR}/docs/studio.md DESTINATION docs ${KIV_TOOLS_COMPONENT})
+    set(KIV_TOOLS_STUDIO_ROWS "
+| `bin/explode-studio.exe`, `share/explode-studio/web/` | the studio: a local web server to tune an effect live in the browser on the plug-in (`docs/studio.md`) |
+| `docs/studio.md` | the studio's guide |")
+    set(KIV_TOOLS_STUDIO_START "
+
+To tune an effect live in the browser, double-click
+`bin\\explode-studio.exe`: it opens the studio in the default browser, on a
+workspace of its own, `Documents\\cusExplode Studio`, which it fills with
+the examples the first time. Its window shows the address; close the
+window to stop the studio (`docs/studio.md`, \"On Windows\").")
+  endif()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows-tools.md.in
     ${PROJECT_BINARY_DIR}/packaging/tools/README.md @ONLY)
   install(FILES

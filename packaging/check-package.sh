@@ -91,7 +91,15 @@ check_names() {
     done
 }
 
-check_contents "$root" "$source/packaging/contents/$flavour.txt"
+contents=$source/packaging/contents/$flavour.txt
+# The Windows tools of a build that has the studio carry it too.
+studio=
+if [ "$flavour" = windows-x86-tools ] && [ -f "$build/bin/explode-studio.exe" ]; then
+    studio=$root/bin/explode-studio.exe
+    cat "$contents" "$source/packaging/contents/windows-x86-tools-studio.txt" >"$work/contents.txt"
+    contents=$work/contents.txt
+fi
+check_contents "$root" "$contents"
 check_names "$root"
 
 # A translation unit that includes every header, as a host or a plug-in
@@ -265,6 +273,13 @@ case $flavour in
         fi
         said=$(cd "$work" && "$build/wine-run" "$root/bin/explode-preview.exe" --version 2>&1)
         [ "$said" = "explode-preview $version" ] || fail "--version says '$said'"
+        # The unpacked studio serves its page from where it is installed.
+        if [ -n "$studio" ]; then
+            said=$(cd "$work" && "$build/wine-run" "$studio" --version 2>&1)
+            [ "$said" = "explode-studio $version" ] || fail "explode-studio --version says '$said'"
+            "$source/packaging/check-studio-run.sh" "$studio" "$build/wine-run" "$work/studio-run" ||
+                fail "explode-studio from the package does not serve its page"
+        fi
         # Every example of the package drawn by the unpacked tool under wine
         # as the Linux build's tool draws it, to the byte.
         for example in "$root"/examples/*.txt; do

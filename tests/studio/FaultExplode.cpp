@@ -7,11 +7,9 @@
 // reads the class only through its interface draws exactly what the
 // plug-in draws, and one that takes it for the explosion class reads
 // fields that are not there.
-#include <signal.h>
-#include <unistd.h>
-
 #include "code/_INCLUDE/kivText.h"
 #include "code/customs/cusExplode/cusExplode.h"
+#include "tests/studio/Faults.h"
 
 namespace {
 
@@ -47,13 +45,10 @@ public:
     void ParamChanged(kivParam* param) override {
         if (param != nullptr && kivCompareNames(param->name, "fault") == 0) {
             if (fault == 1) {
-                // Straight to the end a crash has without a handler: a
-                // sanitizer's report would take seconds on a busy machine.
-                signal(SIGSEGV, SIG_DFL);
-                raise(SIGSEGV);
+                CrashNow();
             }
-            while (fault == 2) {
-                pause();
+            if (fault == 2) {
+                HangNow();
             }
         }
         effect_->ParamChanged(param);

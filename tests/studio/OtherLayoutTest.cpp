@@ -90,7 +90,7 @@ TEST_F(StudioTest, AModuleOfAnotherLayoutRunsAsThePlugInDoes) {
         // The worker names files as the workspace holds them.
         std::vector<std::string> relative = expected.warnings;
         for (std::string& warning : relative) {
-            const std::string folder = Workspace().string() + "/";
+            const std::string folder = Workspace().generic_string() + "/";
             for (size_t at; (at = warning.find(folder)) != std::string::npos;) {
                 warning.erase(at, folder.size());
             }

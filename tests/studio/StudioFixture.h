@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TestFolder.h"
 #include "tools/preview/running/PreviewRun.h"
+#include "tools/explode-studio/SocketCalls.h"
 #include "tools/explode-studio/StudioServer.h"
 
 namespace test {
@@ -120,6 +123,37 @@ protected:
         return Request("PUT", path, body.dump());
     }
 
+    // A loopback TCP port free a moment ago.
+    static int FreePort() {
+        const socket_t sock = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+        studio::CloseSocket(sock);
+        return ntohs(address.sin_port);
+    }
+
+    // A new session on `effect` posted to a server of its own starting on
+    // `port`, again until it answers: its status, and its body in `body`.
+    static int PostSessionWhenUp(int port, const std::string& effect, std::string* body) {
+        httplib::Client client("127.0.0.1", port);
+        client.set_read_timeout(30, 0);
+        const httplib::Headers host = {{"Host", "127.0.0.1:" + std::to_string(port)}};
+        const std::string request = json{{"effect", effect}}.dump();
+        for (int tries = 0; tries < 400; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            auto created = client.Post("/api/sessions", host, request, "application/json");
+            if (created) {
+                *body = created->body;
+                return created->status;
+            }
+        }
+        return 0;
+    }
+
     // A new session on `effect` (null: the defaults), with a small view so
     // that reference runs are quick; its id.
     std::string NewSession(const json& effect, int side = 96) {
@@ -142,7 +176,8 @@ protected:
                                        int side = 96) const {
         preview::PreviewSettings settings;
         settings.modulePath = KIV_PLUGIN_PATH;
-        settings.effectPath = effect.empty() ? "" : (Workspace() / effect).string();
+        // With '/' alone, as the studio names its files.
+        settings.effectPath = effect.empty() ? "" : (Workspace() / effect).generic_string();
         settings.overrides = overrides;
         settings.width = side;
         settings.height = side;
@@ -161,11 +196,14 @@ protected:
         return bytes;
     }
 
+    // By the path itself, which on Windows is wide: any name can be made.
     static std::string ReadFile(const std::filesystem::path& path) {
-        return test::ReadFileBytes(path.string());
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     static void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-        test::WriteFileBytes(path.string(), bytes);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), (std::streamsize)bytes.size());
     }
 
     static json Param(const json& state, const std::string& name) {

@@ -3,18 +3,15 @@
 // bounded, and other clients are answered meanwhile.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
 #include <stdio.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <fstream>
 
 #include "tests/studio/StudioFixture.h"
+#include "tests/studio/StudioProcesses.h"
 #include "tools/explode-studio/HttpFraming.h"
+#include "tools/explode-studio/SocketCalls.h"
 
 namespace test {
 namespace {
@@ -27,17 +24,16 @@ struct RawAnswer {
     bool beforeAllSent = false;  // the answer came before the last part was sent
 };
 
-int Connect(int port) {
-    int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons((uint16_t)port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(sock);
-        return -1;
+// Sends what it can of `size` bytes, waiting for room while `*done`
+// stays false: the count, or 0 or less when the connection ended.
+long SendSome(socket_t sock, const char* bytes, size_t size, const std::atomic<bool>* done) {
+    for (;;) {
+        const long sent = studio::SendNow(sock, bytes, size);
+        if (sent != studio::SOCKET_AGAIN || (done != nullptr && *done)) {
+            return sent;
+        }
+        studio::PollSocket(sock, studio::Await::WRITE, 50);
     }
-    return sock;
 }
 
 // Sends `parts` over one connection, `gapMs` apart, while reading the
@@ -45,8 +41,8 @@ int Connect(int port) {
 RawAnswer Exchange(int port, const std::vector<std::string>& parts, int gapMs = 0,
                    int timeoutMs = 10000) {
     RawAnswer answer;
-    const int sock = Connect(port);
-    if (sock < 0) {
+    const socket_t sock = ConnectLoopback(port);
+    if (sock == INVALID_SOCKET) {
         return answer;
     }
     std::atomic<bool> sent{false};
@@ -54,7 +50,7 @@ RawAnswer Exchange(int port, const std::vector<std::string>& parts, int gapMs = 
     std::thread sender([&] {
         for (const std::string& part : parts) {
             for (size_t at = 0; at < part.size() && !done;) {
-                const ssize_t n = send(sock, part.data() + at, part.size() - at, MSG_NOSIGNAL);
+                const long n = SendSome(sock, part.data() + at, part.size() - at, &done);
                 if (n <= 0) {
                     return;
                 }
@@ -69,11 +65,13 @@ RawAnswer Exchange(int port, const std::vector<std::string>& parts, int gapMs = 
     const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
     char buffer[65536];
     while (Clock::now() < until) {
-        pollfd entry = {sock, POLLIN, 0};
-        if (poll(&entry, 1, 50) <= 0) {
+        if (studio::PollSocket(sock, studio::Await::READ, 50) <= 0) {
             continue;
         }
-        const ssize_t got = recv(sock, buffer, sizeof buffer, 0);
+        const long got = studio::ReceiveNow(sock, buffer, sizeof buffer);
+        if (got == studio::SOCKET_AGAIN) {
+            continue;
+        }
         if (got <= 0) {
             break;
         }
@@ -83,24 +81,13 @@ RawAnswer Exchange(int port, const std::vector<std::string>& parts, int gapMs = 
         answer.bytes.append(buffer, (size_t)got);
     }
     done = true;
-    shutdown(sock, SHUT_RDWR);
+    studio::ShutdownSocket(sock, true);
     sender.join();
-    close(sock);
+    studio::CloseSocket(sock);
     if (answer.bytes.compare(0, 9, "HTTP/1.1 ") == 0 && answer.bytes.size() >= 12) {
         answer.status = std::stoi(answer.bytes.substr(9, 3));
     }
     return answer;
-}
-
-size_t ResidentBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, 6, "VmRSS:") == 0) {
-            return std::stoull(line.substr(6)) * 1024;
-        }
-    }
-    return 0;
 }
 
 class StudioFramingTest : public StudioTest {
@@ -260,12 +247,12 @@ TEST_F(StudioFramingTest, HeldConnectionsDoNotStopOthers) {
     options.requestMs = 20000;
     StartServer(options);
     // Connections that send a header line now and then, all that the cap takes but one.
-    std::vector<int> held;
+    std::vector<socket_t> held;
     for (int i = 0; i < 63; ++i) {
-        const int sock = Connect(Port());
-        ASSERT_GE(sock, 0);
+        const socket_t sock = ConnectLoopback(Port());
+        ASSERT_NE(sock, INVALID_SOCKET);
         const std::string start = "GET /api/info HTTP/1.1\r\n";
-        send(sock, start.data(), start.size(), MSG_NOSIGNAL);
+        SendSome(sock, start.data(), start.size(), nullptr);
         held.push_back(sock);
     }
     // The server's count of open connections, once it has seen `count`.
@@ -280,13 +267,13 @@ TEST_F(StudioFramingTest, HeldConnectionsDoNotStopOthers) {
     EXPECT_EQ(info.status, 200);
     // Beyond the cap: refused at once rather than left waiting.
     EXPECT_EQ(reach(63), 63u);
-    const int extra = Connect(Port());
+    const socket_t extra = ConnectLoopback(Port());
     EXPECT_EQ(reach(64), 64u);
     RawAnswer refused = Exchange(Port(), {"GET /api/info HTTP/1.1\r\n" + Host() + "\r\n"}, 0, 5000);
     EXPECT_TRUE(refused.status == 503 || refused.status == 0) << refused.bytes;
-    close(extra);
-    for (int sock : held) {
-        close(sock);
+    studio::CloseSocket(extra);
+    for (socket_t sock : held) {
+        studio::CloseSocket(sock);
     }
 }
 

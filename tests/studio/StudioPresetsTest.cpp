@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/studio/StudioFixture.h"
+#include "tests/studio/StudioTestFiles.h"
 #include "tools/preview/drawing/BackgroundImage.h"
 
 namespace test {
@@ -86,34 +87,42 @@ TEST_F(StudioPresetsTest, ThumbnailsAreMadeOncePerFileStamp) {
 TEST_F(StudioPresetsTest, BadNamesAreRefused) {
     StartServer(Examples());
     WriteFile(Outside() / "secret.txt", "size=1\n");
-    std::filesystem::create_symlink(Outside() / "secret.txt", Workspace() / "link.txt");
+    // Where the system makes no links, no file has that name.
+    const bool link = MakeLink(Outside() / "secret.txt", Workspace() / "link.txt");
     WriteFile(Workspace() / "broken.txt", "this is not a setting\n");
     struct Case {
         std::string path;
         int status;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {ThumbnailPath("elsewhere", "fireball.txt"), 400},
         {ThumbnailPath("workspace", ""), 400},
         {ThumbnailPath("workspace", "fireball.obj"), 400},
         {ThumbnailPath("workspace", "missing.txt"), 404},
         {ThumbnailPath("workspace", "../outside/secret.txt"), 400},
         {ThumbnailPath("workspace", "%2Fetc%2Fpasswd.txt"), 400},
-        {ThumbnailPath("workspace", "link.txt"), 403},
+        {ThumbnailPath("workspace", "link.txt"), link ? 403 : 404},
         {ThumbnailPath("workspace", "broken.txt"), 400},
         {ThumbnailPath("examples", "../workspace/fireball.txt"), 400},
         {ThumbnailPath("examples", "link.txt", "layout"), 404},
     };
+    for (const std::string& device : DeviceNames(".txt")) {
+        cases.push_back({ThumbnailPath("workspace", device), 400});
+        cases.push_back({ThumbnailPath("examples", device), 400});
+    }
     for (const Case& item : cases) {
         Answer answer = Get(item.path);
         EXPECT_EQ(answer.status, item.status) << item.path << ": " << answer.bytes;
         EXPECT_FALSE(answer.Error().empty()) << item.path;
     }
-    const json copies[] = {json::object(),
-                           {{"name", 3}},
-                           {{"name", "missing.txt"}},
-                           {{"name", "../workspace/fireball.txt"}},
-                           {{"name", "fireball"}}};
+    std::vector<json> copies = {json::object(),
+                                {{"name", 3}},
+                                {{"name", "missing.txt"}},
+                                {{"name", "../workspace/fireball.txt"}},
+                                {{"name", "fireball"}}};
+    for (const std::string& device : DeviceNames(".txt")) {
+        copies.push_back({{"name", device}});
+    }
     for (const json& body : copies) {
         Answer answer = Post("/api/presets/copy", body);
         EXPECT_GE(answer.status, 400) << body.dump();

@@ -4,7 +4,6 @@
 // ends the read as END or TIMEOUT, and the deadline covers the whole
 // message, not each piece.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tools/explode-studio/Pipes.h"
 #include "tools/explode-studio/Protocol.h"
 
 namespace {
@@ -23,10 +23,10 @@ using studio::ReadStatus;
 // A pipe whose ends close with it.
 class Pipe {
 public:
-    Pipe() { EXPECT_EQ(pipe(ends_), 0); }
+    Pipe() { EXPECT_TRUE(studio::MakePipe(ends_)); }
     ~Pipe() {
         CloseWriter();
-        close(ends_[0]);
+        studio::ClosePipe(ends_[0]);
     }
     Pipe(const Pipe&) = delete;
     Pipe& operator=(const Pipe&) = delete;
@@ -35,7 +35,7 @@ public:
     int Writer() const { return ends_[1]; }
     void CloseWriter() {
         if (ends_[1] >= 0) {
-            close(ends_[1]);
+            studio::ClosePipe(ends_[1]);
             ends_[1] = -1;
         }
     }
@@ -53,7 +53,7 @@ std::string Framed(const Message& message) {
         pipe.CloseWriter();
     });
     char buffer[4096];
-    for (ssize_t got; (got = read(pipe.Reader(), buffer, sizeof buffer)) > 0;) {
+    for (long got; (got = studio::ReadPipe(pipe.Reader(), buffer, sizeof buffer, -1)) > 0;) {
         bytes.append(buffer, (size_t)got);
     }
     writer.join();
@@ -67,7 +67,7 @@ std::string Frame(uint32_t headerBytes, uint32_t bodyBytes) {
 }
 
 void WriteBytes(int fd, const std::string& bytes) {
-    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), (ssize_t)bytes.size());
+    EXPECT_TRUE(studio::WritePipe(fd, bytes.data(), bytes.size()));
 }
 
 const Message SAMPLE = {"{\"op\":\"frame\",\"age\":300}", std::string("\0\x01\xFFpixels", 9)};
@@ -146,7 +146,7 @@ TEST(WorkerProtocol, AHeaderAtTheLimitIsRead) {
     EXPECT_EQ(ReadMessage(pipe.Reader(), &received, 60000), ReadStatus::OK);
     // What a refused read left, so that the writer can finish.
     char rest[4096];
-    while (read(pipe.Reader(), rest, sizeof rest) > 0) {
+    while (studio::ReadPipe(pipe.Reader(), rest, sizeof rest, -1) > 0) {
     }
     writer.join();
     EXPECT_TRUE(received.header == large.header);

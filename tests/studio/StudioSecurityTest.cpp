@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "tests/studio/StudioFixture.h"
+#include "tests/studio/StudioTestFiles.h"
 #include "tools/preview/formats/PngFile.h"
 
 namespace test {
@@ -17,6 +18,7 @@ struct BadRequest {
     std::string body;
     int status;
     const char* error;  // a part of the message
+    bool link = false;  // needs the links, which not every system makes
 };
 
 // A PNG whose header claims width x height pixels (its data is a 1 x 1
@@ -40,8 +42,8 @@ std::string PngClaiming(uint32_t width, uint32_t height) {
 TEST_F(StudioTest, BadRequestsGetAClearError) {
     // A folder link leading out, a file link, a folder and a FIFO.
     WriteFile(Outside() / "secret.txt", "duration = 5\n");
-    std::filesystem::create_directory_symlink(Outside(), Workspace() / "out");
-    std::filesystem::create_symlink(Workspace() / "smoke.txt", Workspace() / "link.txt");
+    const bool links = MakeLink(Outside(), Workspace() / "out") &&
+                       MakeLink(Workspace() / "smoke.txt", Workspace() / "link.txt");
     std::filesystem::create_directories(Workspace() / "folder.txt");
     WriteFile(Workspace() / "bad.txt", "size = big\n");
     WriteFile(Workspace() / "huge.txt", std::string(studio::MAX_FILE_BYTES + 1, '/'));
@@ -50,7 +52,7 @@ TEST_F(StudioTest, BadRequestsGetAClearError) {
     StartServer();
     const std::string id = NewSession("smoke.txt");
     const std::string big(studio::MAX_BODY_BYTES + 10, ' ');
-    const std::vector<BadRequest> cases = {
+    std::vector<BadRequest> cases = {
         {"malformed JSON", "POST", "$/param", "{\"name\": ", 400, "not valid JSON"},
         {"not an object", "POST", "$/param", "[1, 2]", 400, "JSON object"},
         {"unknown parameter", "POST", "$/param", R"({"name": "wobble", "value": "1"})", 400,
@@ -76,7 +78,7 @@ TEST_F(StudioTest, BadRequestsGetAClearError) {
         {"image with ..", "PUT", "$/view", R"({"backgroundImage": "../outside/sky.png"})", 400,
          "'..'"},
         {"image through a link leading out", "PUT", "$/view",
-         R"({"backgroundImage": "out/sky.png"})", 403, "leads out"},
+         R"({"backgroundImage": "out/sky.png"})", 403, "leads out", true},
         {"image that is not a PNG", "PUT", "$/view", R"({"backgroundImage": "notes.png"})", 400,
          "notes.png: not a PNG"},
         {"image too large in pixels", "PUT", "$/view", R"({"backgroundImage": "vast.png"})", 400,
@@ -97,10 +99,14 @@ TEST_F(StudioTest, BadRequestsGetAClearError) {
          "frame.format"},
         {"path with ..", "POST", "$/open", R"({"path": "../outside/secret.txt"})", 400, "'..'"},
         {"absolute path", "POST", "$/open", R"({"path": "/etc/passwd"})", 400, "relative"},
+        {"path with backslashes", "POST", "$/open", R"({"path": "sub\\smoke.txt"})", 400,
+         "backslash"},
+        {"share's path", "POST", "$/open", R"({"path": "\\\\host\\share\\x.txt"})", 400,
+         "backslash"},
         {"empty path", "POST", "$/open", R"({"path": ""})", 400, "empty"},
         {"folder link leading out", "POST", "$/open", R"({"path": "out/secret.txt"})", 403,
-         "leads out of the workspace"},
-        {"file link", "POST", "$/open", R"({"path": "link.txt"})", 403, "link"},
+         "leads out of the workspace", true},
+        {"file link", "POST", "$/open", R"({"path": "link.txt"})", 403, "link", true},
         {"a folder", "POST", "$/open", R"({"path": "folder.txt"})", 400, "regular file"},
         {"missing file", "POST", "$/open", R"({"path": "nothing.txt"})", 404, "no file"},
         {"missing folder", "POST", "$/open", R"({"path": "no/such.txt"})", 404, "no folder"},
@@ -108,23 +114,36 @@ TEST_F(StudioTest, BadRequestsGetAClearError) {
         {"not an effect", "POST", "$/open", R"({"path": "bad.txt"})", 400,
          "bad.txt:1: 'big' is not a float"},
         {"save through a link leading out", "POST", "$/save", R"({"path": "out/new.txt"})", 403,
-         "leads out"},
+         "leads out", true},
         {"save with ..", "POST", "$/save", R"({"path": "a/../../new.txt"})", 400, "'..'"},
-        {"save over a link", "POST", "$/save", R"({"path": "link.txt"})", 403, "link"},
+        {"save over a link", "POST", "$/save", R"({"path": "link.txt"})", 403, "link", true},
         {"session of a file leading out", "POST", "/api/sessions",
-         R"({"effect": "out/secret.txt"})", 403, "leads out"},
+         R"({"effect": "out/secret.txt"})", 403, "leads out", true},
         {"unknown session", "GET", "/api/sessions/0123456789abcdef", "", 404, "no session"},
         {"unknown session's param", "POST", "/api/sessions/nope/param", "{}", 404, "no session"},
         {"unknown route", "GET", "/api/nothing", "", 404, "no such"},
         {"reload without a choice", "POST", "$/reload", "{}", 400, "take"},
     };
+    // Names that are no file of a folder on this system, as paths of each kind.
+    for (const std::string& name : ReservedNames()) {
+        for (const char* route : {"$/open", "$/save"}) {
+            cases.push_back({"a name the system reserves", "POST", route,
+                             json{{"path", name}}.dump(), 400, "does not allow"});
+        }
+        cases.push_back({"an image the system reserves", "PUT", "$/view",
+                         json{{"backgroundImage", name}}.dump(), 400, "does not allow"});
+    }
     for (const BadRequest& bad : cases) {
+        if (bad.link && !links) {
+            continue;
+        }
         std::string path = bad.path;
         if (path[0] == '$') {
             path = SessionPath(id) + path.substr(1);
         }
         Answer answer = Request(bad.method, path, bad.body);
-        EXPECT_EQ(answer.status, bad.status) << bad.what << ": " << answer.bytes;
+        EXPECT_EQ(answer.status, bad.status)
+            << bad.what << ": " << bad.body << ": " << answer.bytes;
         EXPECT_NE(answer.Error().find(bad.error), std::string::npos)
             << bad.what << ": " << answer.bytes;
         EXPECT_EQ(answer.Error().find('\n'), std::string::npos) << bad.what;

@@ -4,14 +4,11 @@
 // changed, and no answer tells what lies outside.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-
 #include <atomic>
 #include <functional>
 
 #include "tests/studio/StudioFixture.h"
+#include "tests/studio/StudioTestFiles.h"
 #include "tools/explode-studio/WorkerFiles.h"
 #include "tools/preview/formats/PngFile.h"
 
@@ -45,7 +42,7 @@ void PutLink(const fs::path& path, const fs::path& target) {
     const fs::path staged = path.string() + ".staged-link";
     std::error_code ignored;
     fs::remove(staged, ignored);
-    fs::create_symlink(target, staged);
+    MakeLink(target, staged);
     fs::rename(staged, path);
 }
 void PutFile(const fs::path& path, const std::string& bytes) {
@@ -61,7 +58,7 @@ public:
     Swapper(const fs::path& path, const fs::path& other)
         : thread_([this, path, other] {
               for (int i = 0; !stop_; ++i) {
-                  renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+                  ExchangeNames(path, other);
                   // Often enough to land inside a request, without taking a core;
                   // now and then the workspace's own name is held for a while, so
                   // that a slow build's saves, which look at the path several
@@ -78,7 +75,7 @@ public:
         thread_.join();
         // Back as it was: the link aside.
         if (fs::is_symlink(path_)) {
-            renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, other_.c_str(), RENAME_EXCHANGE);
+            ExchangeNames(path_, other_);
         }
     }
 
@@ -100,6 +97,15 @@ protected:
         std::string effect = ReadFile(Workspace() / "shockwave.txt");
         effect.replace(effect.find("model = shockwave"), 17, "model = rock.obj");
         WriteFile(Workspace() / "rock.txt", effect);
+    }
+
+    // Whether the system makes symbolic links here.
+    bool LinksHere() {
+        const fs::path probe = Workspace() / "probe-link";
+        const bool made = MakeLink(Outside() / "victim.txt", probe);
+        std::error_code ignored;
+        fs::remove(probe, ignored);
+        return made;
     }
 
     static std::string Tetrahedron(int size) {
@@ -125,6 +131,10 @@ protected:
 // Each file a session reads again, turned into a link to an outside file
 // after the server checked it, then each request that reads it again.
 TEST_F(StudioWorkspaceTest, LinksAppearingAfterTheCheckAreRefused) {
+    if (!LinksHere()) {
+        GTEST_SKIP()
+            << "this system makes no symbolic links (wine reports one made and makes none)";
+    }
     StartServer();
     struct File {
         const char* what;
@@ -180,6 +190,10 @@ TEST_F(StudioWorkspaceTest, LinksAppearingAfterTheCheckAreRefused) {
 // Saves while the target, or the folder it is in, is swapped for a link to
 // the outside again and again: none lands outside.
 TEST_F(StudioWorkspaceTest, SavesRacingALinkSwapNeverWriteOutside) {
+    if (!LinksHere()) {
+        GTEST_SKIP()
+            << "this system makes no symbolic links (wine reports one made and makes none)";
+    }
     StartServer();
     const std::string id = NewSession("rock.txt");
     ASSERT_EQ(Post(SessionPath(id) + "/param", {{"name", "size"}, {"value", "2.5"}}).status, 200);
@@ -199,11 +213,13 @@ TEST_F(StudioWorkspaceTest, SavesRacingALinkSwapNeverWriteOutside) {
             WriteFile(race.swapped, "size = 1\n");
         }
         const fs::path aside = race.swapped.string() + "-aside";
-        fs::create_symlink(race.target, aside);
+        MakeLink(race.target, aside);
         int saved = 0;
         {
             Swapper swapper(race.swapped, aside);
-            for (int i = 0; i < 40; ++i) {
+            // 40 saves at least, and on until one lands, as a loaded machine
+            // may let none of the first land.
+            for (int i = 0; i < 400 && (i < 40 || saved == 0); ++i) {
                 saved += Post(SessionPath(id) + "/save", {{"path", race.saveAs}, {"replace", true}})
                              .status == 200;
             }
@@ -214,7 +230,7 @@ TEST_F(StudioWorkspaceTest, SavesRacingALinkSwapNeverWriteOutside) {
         ExpectOutsideUnchanged();
     }
     // And the effect file swapped while it is read again.
-    fs::create_symlink(Outside() / "victim.txt", Workspace() / "rock-aside");
+    MakeLink(Outside() / "victim.txt", Workspace() / "rock-aside");
     Swapper swapper(Workspace() / "rock.txt", Workspace() / "rock-aside");
     for (int i = 0; i < 20; ++i) {
         for (const char* reread : {"/restart", "/pin"}) {
@@ -233,22 +249,21 @@ TEST_F(StudioWorkspaceTest, ASaveOverAHardLinkIsRefusedAndSaysWhy) {
     Answer linked = Post(SessionPath(id) + "/save", {{"path", "linked.txt"}, {"replace", true}});
     EXPECT_EQ(linked.status, 409) << linked.bytes;
     EXPECT_NE(linked.Error().find("hard links"), std::string::npos) << linked.bytes;
-    fs::create_directories(Workspace() / "locked");
-    fs::permissions(Workspace() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    Answer locked = Post(SessionPath(id) + "/save", {{"path", "locked/new.txt"}});
-    if (geteuid() != 0) {
+    const std::string unwritable = MakeUnwritable(Workspace());
+    if (!unwritable.empty()) {
+        Answer locked = Post(SessionPath(id) + "/save", {{"path", unwritable}, {"replace", true}});
         EXPECT_EQ(locked.status, 500) << locked.bytes;
         EXPECT_NE(locked.Error().find("Permission denied"), std::string::npos) << locked.bytes;
     }
-    fs::permissions(Workspace() / "locked", fs::perms::owner_all);
+    RemoveUnwritable(Workspace());
     ExpectOutsideUnchanged();
 }
 
 // Model names as an effect file or a request gives them.
 TEST_F(StudioWorkspaceTest, ModelNamesStayInTheWorkspace) {
-    fs::create_symlink(Outside() / "victim.obj", Workspace() / "link.obj");
-    fs::create_directory_symlink(Outside(), Workspace() / "out");
-    ASSERT_EQ(mkfifo((Workspace() / "fifo.obj").c_str(), 0600), 0);
+    const bool links = MakeLink(Outside() / "victim.obj", Workspace() / "link.obj") &&
+                       MakeLink(Outside(), Workspace() / "out");
+    const bool fifo = MakeWaitingFile(Workspace() / "fifo.obj");
     {
         // Sparse: larger than the cap, without the disk space.
         std::ofstream huge(Workspace() / "huge.obj");
@@ -260,16 +275,23 @@ TEST_F(StudioWorkspaceTest, ModelNamesStayInTheWorkspace) {
         std::string model;
         const char* warning;
     };
-    const std::vector<Name> names = {
+    std::vector<Name> names = {
         {(Outside() / "victim.obj").string(), "is not in the workspace"},
         {(Outside() / "missing.obj").string(), "is not in the workspace"},
         {"../outside/victim.obj", "is not in the workspace"},
-        {"link.obj", "is not in the workspace"},
-        {"out/victim.obj", "is not in the workspace"},
-        {"out/missing.obj", "is not in the workspace"},
-        {"fifo.obj", "cannot be loaded"},
         {"huge.obj", "cannot be loaded"},
     };
+    if (links) {
+        names.push_back({"link.obj", "is not in the workspace"});
+        names.push_back({"out/victim.obj", "is not in the workspace"});
+        names.push_back({"out/missing.obj", "is not in the workspace"});
+    }
+    if (fifo) {
+        names.push_back({"fifo.obj", "cannot be loaded"});
+    }
+    for (const std::string& device : DeviceNames(".obj")) {
+        names.push_back({device, "is not in the workspace"});
+    }
     for (const Name& name : names) {
         Answer set = Post(SessionPath(id) + "/param", {{"name", "model"}, {"value", name.model}});
         EXPECT_EQ(set.status, 200) << name.model << ": " << set.bytes;
@@ -290,6 +312,36 @@ TEST_F(StudioWorkspaceTest, ModelNamesStayInTheWorkspace) {
         Answer frame = Get(SessionPath(id) + "/frame?age=300");
         EXPECT_EQ(frame.status, 200) << name.model;
     }
+    ExpectOutsideUnchanged();
+}
+
+// Names of any script, in folders too: opened, edited, saved, saved as,
+// listed and drawn over a picture of such a name.
+TEST_F(StudioWorkspaceTest, NamesOfAnyScriptWork) {
+    const std::string folder = "m\xC3\xA4ppchen";
+    const std::string effect = folder +
+                               "/\xC3\xBC"
+                               "ber-\xCE\xB4\xCE\xAD\xCE\xBB\xCF\x84\xCE\xB1.txt";
+    const std::string copy = folder + "/\xE7\x81\xAB-copy.txt";
+    const std::string image = "himmel-\xC3\x9F.png";
+    fs::create_directories(Workspace() / fs::u8path(folder));
+    WriteFile(Workspace() / fs::u8path(effect), ReadFile(Workspace() / "smoke.txt"));
+    WriteFile(Workspace() / fs::u8path(image), Png(0xFF0000FFu));
+    StartServer();
+    const std::string id = NewSession(effect);
+    ASSERT_EQ(Post(SessionPath(id) + "/param", {{"name", "size"}, {"value", "2.5"}}).status, 200);
+    Answer saved = Post(SessionPath(id) + "/save");
+    EXPECT_EQ(saved.status, 200) << saved.bytes;
+    EXPECT_NE(ReadFile(Workspace() / fs::u8path(effect)).find("2.5"), std::string::npos);
+    Answer savedAs = Post(SessionPath(id) + "/save", {{"path", copy}});
+    EXPECT_EQ(savedAs.status, 200) << savedAs.bytes;
+    EXPECT_EQ(ReadFile(Workspace() / fs::u8path(copy)), ReadFile(Workspace() / fs::u8path(effect)));
+    const json listed = Get("/api/presets").body.value("workspace", json::array());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), effect), listed.end()) << listed.dump();
+    EXPECT_NE(std::find(listed.begin(), listed.end(), copy), listed.end()) << listed.dump();
+    Answer view = Put(SessionPath(id) + "/view", {{"backgroundImage", image}});
+    EXPECT_EQ(view.status, 200) << view.bytes;
+    EXPECT_EQ(Get(SessionPath(id) + "/frame?age=300").status, 200);
     ExpectOutsideUnchanged();
 }
 

@@ -46,23 +46,6 @@ std::vector<std::string> ShellWords(const std::string& text) {
     return words;
 }
 
-// One argument quoted as CommandLineToArgvW reads it back.
-std::wstring Quoted(const std::wstring& argument) {
-    std::wstring quoted = L"\"";
-    size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    return quoted + L"\"";
-}
-
 HANDLE Inheritable(const std::string& path) {
     SECURITY_ATTRIBUTES security = {sizeof security, nullptr, TRUE};
     return CreateFileW(hostkit::Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &security,
@@ -75,9 +58,10 @@ int RunToolProcess(const std::string& program, const std::string& arguments,
                    const std::string& folder, const std::string& outPath,
                    const std::string& errPath, int seconds, long) {
     // A bare name is the program beside the tests'.
-    std::wstring commandLine = Quoted(hostkit::Widen(hostkit::ModuleBesideProgram(program)));
+    std::wstring commandLine =
+        hostkit::QuotedArgument(hostkit::Widen(hostkit::ModuleBesideProgram(program)));
     for (const std::string& word : ShellWords(arguments)) {
-        commandLine += L" " + Quoted(hostkit::Widen(word));
+        commandLine += L" " + hostkit::QuotedArgument(hostkit::Widen(word));
     }
     HANDLE out = Inheritable(outPath);
     HANDLE err = Inheritable(errPath);

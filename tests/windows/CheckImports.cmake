@@ -1,7 +1,7 @@
 # Lists every library that a DLL or program in FOLDER imports (objdump -p)
 # and fails on any that is neither built here nor one of the system's:
 # KERNEL32.dll, msvcrt.dll and the api-ms-win-crt-* sets, and for the
-# programs (the tools) also the shell's, sockets' and security services'
+# programs (the tools) also the shell's, sockets', security services' and COM's
 # DLLs that every Windows has. Names are compared without regard to case, as
 # Windows does.
 # Usage: cmake -DOBJDUMP=<objdump> -DFOLDER=<folder> -P CheckImports.cmake
@@ -35,7 +35,12 @@ foreach(binary ${binaries})
     string(TOLOWER "${library}" lower)
     set(system "^(kernel32|msvcrt)\\.dll$")
     if(name MATCHES "\\.exe$")
-      set(system "^(kernel32|msvcrt|shell32|ws2_32|advapi32|user32)\\.dll$")
+      set(system "^(kernel32|msvcrt|shell32|ws2_32|advapi32|user32|ole32)\\.dll$")
+    endif()
+    # ntdll.dll, beneath kernel32 in every Windows: the studio opens its
+    # workspace files through it.
+    if(name MATCHES "\\.exe$")
+      set(system "${system}|^ntdll\\.dll$")
     endif()
     if(NOT lower IN_LIST own AND NOT lower MATCHES "${system}"
         AND NOT lower MATCHES "^api-ms-win-crt-")

@@ -2,18 +2,13 @@
 // httplib's parser through a stream that keeps its body under the cap.
 #include "tools/explode-studio/HttpFraming.h"
 
-#include <arpa/inet.h>
-#include <errno.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <set>
 
 #include <nlohmann/json.hpp>
+
+#include "tools/explode-studio/SocketCalls.h"
 
 namespace studio {
 
@@ -64,11 +59,10 @@ int MsLeft(Clock::time_point deadline) {
     return left <= 0 ? 0 : (int)std::min<long long>(left, 1 << 30);
 }
 
-bool Wait(int sock, short events, Clock::time_point deadline) {
+bool Wait(socket_t sock, Await what, Clock::time_point deadline) {
     for (;;) {
-        pollfd entry = {sock, events, 0};
-        const int ready = poll(&entry, 1, MsLeft(deadline));
-        if (ready < 0 && errno == EINTR) {
+        const int ready = PollSocket(sock, what, MsLeft(deadline));
+        if (ready == SOCKET_AGAIN) {
             continue;
         }
         return ready > 0;
@@ -76,16 +70,14 @@ bool Wait(int sock, short events, Clock::time_point deadline) {
 }
 
 // Sends all of `bytes` by `deadline`; false when the peer does not take them.
-bool SendAll(int sock, const char* bytes, size_t size, Clock::time_point deadline) {
+bool SendAll(socket_t sock, const char* bytes, size_t size, Clock::time_point deadline) {
     size_t sent = 0;
     while (sent < size) {
-        const ssize_t done = send(sock, bytes + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const long done = SendNow(sock, bytes + sent, size - sent);
         if (done > 0) {
             sent += (size_t)done;
-        } else if (done < 0 && errno == EINTR) {
-            continue;
-        } else if (done < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!Wait(sock, POLLOUT, deadline)) {
+        } else if (done == SOCKET_AGAIN) {
+            if (!Wait(sock, Await::WRITE, deadline)) {
                 return false;
             }
         } else {
@@ -97,19 +89,19 @@ bool SendAll(int sock, const char* bytes, size_t size, Clock::time_point deadlin
 
 // Answers a refused request and takes what else it sends for a moment,
 // within bounds, before the connection is closed.
-void Refuse(int sock, int status, const std::string& error, int drainMs) {
+void Refuse(socket_t sock, int status, const std::string& error, int drainMs) {
     const std::string answer = Refusal(status, error);
     SendAll(sock, answer.data(), answer.size(), Clock::now() + std::chrono::milliseconds(1000));
-    shutdown(sock, SHUT_WR);
+    ShutdownSocket(sock, false);
     const auto until = Clock::now() + std::chrono::milliseconds(drainMs);
     char sink[16384];
     size_t drained = 0;
     while (drained < DRAIN_BYTES) {
-        const ssize_t got = recv(sock, sink, sizeof sink, MSG_DONTWAIT);
+        const long got = ReceiveNow(sock, sink, sizeof sink);
         if (got > 0) {
             drained += (size_t)got;
-        } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-            if (drainMs <= 0 || !Wait(sock, POLLIN, until)) {
+        } else if (got == SOCKET_AGAIN) {
+            if (drainMs <= 0 || !Wait(sock, Await::READ, until)) {
                 break;
             }
         } else {
@@ -121,7 +113,7 @@ void Refuse(int sock, int status, const std::string& error, int drainMs) {
 // Reads until the empty line that ends the head: 0 with `*end` its length
 // in `*buffered` (which may hold the start of the body after it), 408 or
 // 431 for a head too slow or too large, -1 for a connection closed first.
-int ReadHead(int sock, Clock::time_point deadline, const FramingLimits& limits,
+int ReadHead(socket_t sock, Clock::time_point deadline, const FramingLimits& limits,
              std::string* buffered, size_t* end) {
     char chunk[16384];
     for (;;) {
@@ -133,11 +125,11 @@ int ReadHead(int sock, Clock::time_point deadline, const FramingLimits& limits,
         if (buffered->size() >= limits.headBytes) {
             return 431;
         }
-        if (!Wait(sock, POLLIN, deadline)) {
+        if (!Wait(sock, Await::READ, deadline)) {
             return buffered->empty() ? -1 : 408;
         }
-        const ssize_t got = recv(sock, chunk, sizeof chunk, MSG_DONTWAIT);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+        const long got = ReceiveNow(sock, chunk, sizeof chunk);
+        if (got == SOCKET_AGAIN) {
             continue;
         }
         if (got <= 0) {
@@ -174,7 +166,7 @@ HeadCheck Refused(int status, const std::string& error) {
 // one, from memory), cut off at the byte cap and the request's deadline.
 class FramedStream : public httplib::Stream {
 public:
-    FramedStream(std::string head, std::string rest, int sock, Clock::time_point deadline,
+    FramedStream(std::string head, std::string rest, socket_t sock, Clock::time_point deadline,
                  const FramingLimits& limits)
         : head_(std::move(head)),
           rest_(std::move(rest)),
@@ -184,11 +176,11 @@ public:
 
     bool is_readable() const override {
         return at_ < head_.size() || restAt_ < rest_.size() ||
-               (sock_ >= 0 && Wait(sock_, POLLIN, deadline_));
+               (sock_ != INVALID_SOCKET && Wait(sock_, Await::READ, deadline_));
     }
     bool is_writable() const override {
-        return sock_ < 0 ||
-               Wait(sock_, POLLOUT, Clock::now() + std::chrono::milliseconds(limits_.writeMs));
+        return sock_ == INVALID_SOCKET ||
+               Wait(sock_, Await::WRITE, Clock::now() + std::chrono::milliseconds(limits_.writeMs));
     }
 
     ssize_t read(char* ptr, size_t size) override {
@@ -210,16 +202,16 @@ public:
             std::copy(rest_.begin() + (long)restAt_, rest_.begin() + (long)(restAt_ + count), ptr);
             restAt_ += count;
             got = (ssize_t)count;
-        } else if (sock_ < 0) {
+        } else if (sock_ == INVALID_SOCKET) {
             return 0;
         } else {
             for (;;) {
-                if (!Wait(sock_, POLLIN, deadline_)) {
+                if (!Wait(sock_, Await::READ, deadline_)) {
                     bodyRefusal = 408;
                     return -1;
                 }
-                got = recv(sock_, ptr, size, MSG_DONTWAIT);
-                if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+                got = ReceiveNow(sock_, ptr, size);
+                if (got == SOCKET_AGAIN) {
                     continue;
                 }
                 break;
@@ -232,7 +224,7 @@ public:
     }
 
     ssize_t write(const char* ptr, size_t size) override {
-        if (sock_ < 0) {
+        if (sock_ == INVALID_SOCKET) {
             written_.append(ptr, size);
             return (ssize_t)size;
         }
@@ -257,8 +249,8 @@ private:
         sockaddr_storage address = {};
         socklen_t length = sizeof address;
         sockaddr* generic = reinterpret_cast<sockaddr*>(&address);
-        if (sock_ < 0 || (local ? getsockname(sock_, generic, &length)
-                                : getpeername(sock_, generic, &length)) != 0) {
+        if (sock_ == INVALID_SOCKET || (local ? getsockname(sock_, generic, &length)
+                                              : getpeername(sock_, generic, &length)) != 0) {
             return;
         }
         char text[INET6_ADDRSTRLEN] = "";
@@ -278,7 +270,7 @@ private:
     size_t at_ = 0;
     std::string rest_;
     size_t restAt_ = 0;
-    int sock_;
+    socket_t sock_;
     Clock::time_point deadline_;
     const FramingLimits& limits_;
     size_t body_ = 0;  // bytes read after the head
@@ -410,10 +402,12 @@ int FramedServer::BodyRefusal() {
 bool FramedServer::process_and_close_socket(socket_t sock) {
     bodyRefusal = 0;
     if (refusing) {
+        PrepareConnection(sock);
         Refuse(sock, 503, "too many connections; try again", 0);
-        close(sock);
+        CloseSocket(sock);
         return true;
     }
+    PrepareConnection(sock);
     const auto deadline = Clock::now() + std::chrono::milliseconds(limits_.requestMs);
     std::string buffered;
     size_t end = 0;
@@ -435,8 +429,8 @@ bool FramedServer::process_and_close_socket(socket_t sock) {
         bool closed = false;
         process_request(stream, true, closed, nullptr);
     }
-    shutdown(sock, SHUT_RDWR);
-    close(sock);
+    ShutdownSocket(sock, true);
+    CloseSocket(sock);
     bodyRefusal = 0;
     return true;
 }
@@ -449,7 +443,7 @@ std::string FramedServer::Answer(const std::string& bytes) {
     if (check.status != 0) {
         return Refusal(check.status, check.error);
     }
-    FramedStream stream(check.head, bytes.substr(end), -1, Clock::now(), limits_);
+    FramedStream stream(check.head, bytes.substr(end), INVALID_SOCKET, Clock::now(), limits_);
     bool closed = false;
     process_request(stream, true, closed, nullptr);
     bodyRefusal = 0;

@@ -1,12 +1,8 @@
 // Listing, thumbnails and the copy of an example.
 #include "tools/explode-studio/Presets.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <system_error>
 #include <filesystem>
+#include <system_error>
 
 #include "tools/explode-studio/StudioView.h"
 #include "tools/explode-studio/WorkerProcess.h"
@@ -186,10 +182,7 @@ Reply Presets::CopyExample(const json& body) {
     std::lock_guard<std::mutex> lock(copyMutex_);
     for (int copy = 1; copy <= MAX_COPIES; ++copy) {
         const std::string target = copy == 1 ? name : stem + "-" + std::to_string(copy) + ".txt";
-        struct stat info;
-        if (fstatat(context_.workspace->Folder(), target.c_str(), &info, AT_SYMLINK_NOFOLLOW) ==
-                0 ||
-            errno != ENOENT) {
+        if (StatusBeneath(context_.workspace->Folder(), target) != FileStatus::MISSING) {
             continue;
         }
         WorkspacePath written = context_.workspace->Write(target, bytes);

@@ -1,32 +1,15 @@
-// Framing of the worker protocol over blocking pipes, with a deadline on reads.
+// Framing of the worker protocol over the pipes (Pipes.h), with a deadline on reads.
 #include "tools/explode-studio/Protocol.h"
 
-#include <errno.h>
-#include <poll.h>
 #include <stdint.h>
-#include <string.h>
-#include <unistd.h>
 
 #include <chrono>
+
+#include "tools/explode-studio/Pipes.h"
 
 namespace studio {
 
 namespace {
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t written = write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= (size_t)written;
-    }
-    return true;
-}
 
 using Clock = std::chrono::steady_clock;
 
@@ -41,20 +24,9 @@ ReadStatus ReadAll(int fd, char* data, size_t size, Clock::time_point deadline, 
             }
             wait = (int)left.count();
         }
-        pollfd ready = {fd, POLLIN, 0};
-        int polled = poll(&ready, 1, wait);
-        if (polled < 0 && errno == EINTR) {
-            continue;
-        }
-        if (polled < 0) {
-            return ReadStatus::BROKEN;
-        }
-        if (polled == 0) {
+        long got = ReadPipe(fd, data, size, wait);
+        if (got == PIPE_NOTHING_YET) {
             continue;  // the deadline is checked above
-        }
-        ssize_t got = read(fd, data, size);
-        if (got < 0 && errno == EINTR) {
-            continue;
         }
         if (got < 0) {
             return ReadStatus::BROKEN;
@@ -72,9 +44,9 @@ ReadStatus ReadAll(int fd, char* data, size_t size, Clock::time_point deadline, 
 
 bool WriteMessage(int fd, const Message& message) {
     uint32_t frame[2] = {(uint32_t)message.header.size(), (uint32_t)message.body.size()};
-    return WriteAll(fd, reinterpret_cast<const char*>(frame), sizeof frame) &&
-           WriteAll(fd, message.header.data(), message.header.size()) &&
-           WriteAll(fd, message.body.data(), message.body.size());
+    return WritePipe(fd, reinterpret_cast<const char*>(frame), sizeof frame) &&
+           WritePipe(fd, message.header.data(), message.header.size()) &&
+           WritePipe(fd, message.body.data(), message.body.size());
 }
 
 ReadStatus ReadMessage(int fd, Message* message, int timeoutMs) {

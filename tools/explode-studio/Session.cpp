@@ -7,7 +7,6 @@
 #include <string.h>
 #include <math.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "tools/preview/formats/OptionValues.h"
 #include "tools/preview/running/PreviewSettings.h"
 #include "tools/hostkit/EffectFile.h"
+#include "tools/hostkit/Files.h"
 #include "tools/hostkit/NumberText.h"
 
 namespace studio {
@@ -809,10 +809,9 @@ Reply Session::Save(const json& body) {
     }
     // Saving as another file that exists replaces it only when asked to, so
     // that the page can ask first.
-    struct stat existing;
     const bool openFile =
         !effect_.empty() && context_.workspace->Resolve(effect_).absolute == target.absolute;
-    if (named && !replace && !openFile && lstat(target.absolute.c_str(), &existing) == 0) {
+    if (named && !replace && !openFile && hostkit::StatusOfName(target.absolute).exists) {
         Reply reply = ErrorReply(409, path + " exists; save with \"replace\": true to replace it");
         reply.json["exists"] = true;
         return reply;

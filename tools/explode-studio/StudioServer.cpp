@@ -3,8 +3,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <malloc.h>
-#include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -16,6 +14,8 @@
 
 #include "host/reference/RefRender.h"
 #include "tools/explode-studio/HttpFraming.h"
+#include "tools/explode-studio/SocketCalls.h"
+#include "tools/explode-studio/StudioSystem.h"
 #include "kivVersion.h"
 #include "tools/hostkit/NumberText.h"
 #include "tools/preview/formats/OptionValues.h"
@@ -142,7 +142,7 @@ bool ReadWebFile(const std::string& folder, const std::string& name, std::string
         }
     }
     const std::string path = folder + "/" + name;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    int fd = OpenPageFile(path);
     if (fd < 0) {
         return false;
     }
@@ -180,17 +180,13 @@ std::string UrlHost(const std::string& host) {
 
 StudioServer::StudioServer(StudioOptions options)
     : options_(std::move(options)), workspace_(options_.workspace) {
-    // A worker that dies makes writes to its pipe fail, not end the server.
-    signal(SIGPIPE, SIG_IGN);
+    SetUpServerProcess();
     context_.modulePath = options_.modulePath;
     context_.workerProgram = options_.workerProgram;
     context_.workspace = &workspace_;
     context_.deadlineMs = options_.deadlineMs;
     // Every session's two workers at work at once fit the machine.
     context_.workerMemoryBytes = WorkerMemoryLimit(2 * options_.maxSessions);
-    // Frames and exports are buffers of megabytes: taken from the system
-    // and given back whole, rather than kept in the heap once freed.
-    mallopt(M_MMAP_THRESHOLD, 256 << 10);
     context_.offers.shaders = ref::RenderShaderNames();
     context_.offers.models = ref::RenderModelNames();
     for (const std::string& model : workspace_.List(".obj")) {
@@ -204,14 +200,9 @@ StudioServer::StudioServer(StudioOptions options)
     http_ = std::make_unique<FramedServer>(limits);
     // Small answers go out at once rather than waiting for an acknowledgement.
     http_->set_tcp_nodelay(true);
-    // The library's default also sets SO_REUSEPORT, which lets a second server
-    // listen on the same port and take every other connection. SO_REUSEADDR
-    // alone only lets a restart bind while old connections linger.
-    http_->set_socket_options([](socket_t socket) {
-        int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes),
-                   sizeof(yes));
-    });
+    // In place of the library's default, which lets a second server take
+    // the port (SocketCalls.h).
+    http_->set_socket_options(SetListeningOptions);
     AddRoutes();
 }
 
@@ -230,7 +221,7 @@ bool StudioServer::Bind(std::string* error) {
         port_ = -1;
     }
     if (port_ <= 0) {
-        const bool inUse = errno == EADDRINUSE;
+        const bool inUse = AddressInUse(options_.host, options_.port);
         *error = inUse ? "port " + std::to_string(options_.port) + " is in use on " + options_.host
                        : "cannot listen on " + options_.host + ":" + std::to_string(options_.port);
         return false;

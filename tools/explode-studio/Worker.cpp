@@ -16,10 +16,8 @@
 // file that does not read) answers ok false with "error".
 #include "tools/explode-studio/Worker.h"
 
-#include <signal.h>
 #include <stdio.h>
 #include <strings.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,7 +36,9 @@
 #include "tools/preview/running/PreviewRun.h"
 #include "tools/preview/running/PreviewSession.h"
 #include "tools/explode-studio/FrameBytes.h"
+#include "tools/explode-studio/Pipes.h"
 #include "tools/explode-studio/Protocol.h"
+#include "tools/explode-studio/StudioSystem.h"
 #include "tools/explode-studio/StudioView.h"
 #include "tools/explode-studio/WorkerFiles.h"
 #include "tools/explode-studio/WorkerProcess.h"
@@ -86,11 +86,9 @@ preview::PreviewSettings SettingsOf(const Config& config, const std::string& mod
     preview::PreviewSettings settings =
         PreviewSettingsOf(config.view, modulePath, config.effectPath, overrides);
     // A run that would pass the worker's memory limit is refused up front.
-    rlimit limit;
-    if (getrlimit(RLIMIT_DATA, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        limit.rlim_cur > 2 * WORKER_BASE_BYTES) {
-        settings.maxMemory =
-            std::min<uint64_t>(settings.maxMemory, limit.rlim_cur - WORKER_BASE_BYTES);
+    const uint64_t limit = OwnMemoryLimit();
+    if (limit > 2 * WORKER_BASE_BYTES) {
+        settings.maxMemory = std::min<uint64_t>(settings.maxMemory, limit - WORKER_BASE_BYTES);
     }
     return settings;
 }
@@ -393,14 +391,19 @@ json Answer(Scene& scene, const json& request, std::string* body) {
 
 }  // namespace
 
-int RunWorker(const std::string& modulePath) {
-    // A server that goes away closes the pipe; the write then fails quietly.
-    signal(SIGPIPE, SIG_IGN);
+int RunWorker(const std::string& modulePath, const std::string& pipes) {
+    SetUpWorkerProcess();
+    int requests = -1;
+    int replies = -1;
+    if (!WorkerPipeEnds(pipes, &requests, &replies)) {
+        fprintf(stderr, "explode-studio: a worker needs the pipes of a server\n");
+        return 2;
+    }
     KeepToWorkspace();
     Scene scene(modulePath);
     for (;;) {
         Message request;
-        if (ReadMessage(WORKER_REQUEST_FD, &request, -1) != ReadStatus::OK) {
+        if (ReadMessage(requests, &request, -1) != ReadStatus::OK) {
             return 0;
         }
         Message reply;
@@ -412,7 +415,7 @@ int RunWorker(const std::string& modulePath) {
             reply.body.clear();
         }
         reply.header = answer.dump(-1, ' ', false, json::error_handler_t::replace);
-        if (!WriteMessage(WORKER_REPLY_FD, reply)) {
+        if (!WriteMessage(replies, reply)) {
             return 0;
         }
     }

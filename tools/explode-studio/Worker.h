@@ -9,9 +9,9 @@
 
 namespace studio {
 
-// Serves requests on WORKER_REQUEST_FD and answers on WORKER_REPLY_FD;
-// the process's exit status.
-int RunWorker(const std::string& modulePath);
+// Serves requests on the worker's pipes (Pipes.h: `pipes` names them where
+// the system needs it) and answers on them; the process's exit status.
+int RunWorker(const std::string& modulePath, const std::string& pipes);
 
 }  // namespace studio
 

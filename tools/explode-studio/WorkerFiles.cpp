@@ -2,10 +2,7 @@
 #include "tools/explode-studio/WorkerFiles.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -15,12 +12,14 @@
 #include "tools/explode-studio/Workspace.h"
 #include "tools/explode-studio/WorkspaceFiles.h"
 #include "tools/hostkit/FileReader.h"
+#include "tools/hostkit/Files.h"
 
 namespace studio {
 
 namespace {
 
-int root = -1;
+// The folder the worker started in, for the rest of the process.
+Folder root;
 
 std::string Why(FileStatus status) {
     switch (status) {
@@ -42,12 +41,11 @@ std::string Why(FileStatus status) {
 // refuse.
 std::string ResolveModel(const std::string& folder, const std::string& name) {
     for (const std::string& candidate : {folder + name, name}) {
-        const int fd = OpenBeneath(root, candidate, O_PATH);
-        if (fd >= 0) {
-            close(fd);
+        const FileStatus status = StatusBeneath(root, candidate);
+        if (status == FileStatus::OK) {
             return candidate;
         }
-        if (errno != ENOENT) {
+        if (status != FileStatus::MISSING) {
             return "";
         }
     }
@@ -58,19 +56,14 @@ bool Refused(const std::string& model) {
     if (!render::IsObjFileName(model.c_str())) {
         return false;
     }
-    const int fd = OpenBeneath(root, model, O_PATH);
-    const int error = errno;
-    if (fd >= 0) {
-        close(fd);
-        return false;
-    }
-    return error != ENOENT;
+    const FileStatus status = StatusBeneath(root, model);
+    return status != FileStatus::OK && status != FileStatus::MISSING;
 }
 
 }  // namespace
 
 void KeepToWorkspace() {
-    root = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    root = Folder::Open(".");
     hostkit::SetFileReader(
         [](const std::string& path, size_t cap, std::string* bytes, std::string* why) {
             const FileStatus status =
@@ -90,15 +83,13 @@ void KeepToWorkspace() {
 
 bool SaveAside(kivObjClass* objClass, const std::string& name, std::string* bytes,
                std::string* error) {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        !NameAllowed(name)) {
         *error = "cannot save as '" + name + "'";
         return false;
     }
-    const char* temp = getenv("TMPDIR");
-    std::string folder =
-        std::string(temp != nullptr && temp[0] == '/' ? temp : "/tmp") + "/explode-studio-XXXXXX";
-    // mkdtemp makes it 0700 and new: nobody else can put anything in it.
-    if (mkdtemp(&folder[0]) == nullptr) {
+    const std::string folder = hostkit::MakePrivateFolder("explode-studio-");
+    if (folder.empty()) {
         *error = std::string("cannot make a folder to save in: ") + strerror(errno);
         return false;
     }
@@ -107,18 +98,15 @@ bool SaveAside(kivObjClass* objClass, const std::string& name, std::string* byte
     if (!ok) {
         *error = std::string("the module could not save: ") + strerror(errno);
     } else {
-        const int own = open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const FileStatus read = ReadBeneath(own, name, MAX_FILE_BYTES, bytes, nullptr);
+        const FileStatus read =
+            ReadBeneath(Folder::Open(folder), name, MAX_FILE_BYTES, bytes, nullptr);
         ok = read == FileStatus::OK;
         if (!ok) {
             *error = "cannot read what the module saved: " + Why(read);
         }
-        if (own >= 0) {
-            close(own);
-        }
     }
-    unlink(path.c_str());
-    rmdir(folder.c_str());
+    hostkit::RemoveFile(path);
+    hostkit::RemoveFolder(folder);
     return ok;
 }
 

@@ -1,20 +1,13 @@
 // Path checks and reads inside the workspace.
 #include "tools/explode-studio/Workspace.h"
 
-#include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "tools/explode-studio/WorkspaceFiles.h"
-#include "tools/hostkit/FilesPosix.h"
+#include "tools/hostkit/Files.h"
 
 namespace studio {
 
@@ -31,14 +24,6 @@ WorkspacePath Refuse(int status, const std::string& error) {
     return result;
 }
 
-std::string RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) == nullptr) {
-        return "";
-    }
-    return resolved;
-}
-
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -47,19 +32,14 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 }  // namespace
 
 Workspace::Workspace(const std::string& root) {
-    root_ = RealPath(root);
-    struct stat info;
-    if (root_.empty() || stat(root_.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    root_ = hostkit::RealPath(root);
+    if (root_.empty() || !hostkit::StatusOf(root_).folder) {
         throw std::runtime_error("workspace " + root + " is not a folder");
     }
-    folder_ = open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder_ < 0) {
+    folder_ = studio::Folder::Open(root_);
+    if (!folder_.IsOpen()) {
         throw std::runtime_error("workspace " + root + " cannot be opened: " + strerror(errno));
     }
-}
-
-Workspace::~Workspace() {
-    close(folder_);
 }
 
 WorkspacePath Workspace::Resolve(const std::string& path) const {
@@ -81,8 +61,13 @@ WorkspacePath Workspace::Resolve(const std::string& path) const {
         if (end == std::string::npos) {
             end = path.size();
         }
-        if (path.compare(start, end - start, "..") == 0) {
+        const std::string part = path.substr(start, end - start);
+        if (part == "..") {
             return Refuse(400, "the path must not hold '..': " + path);
+        }
+        // Before any call takes the path: on Windows a device name opens the device.
+        if (!part.empty() && part != "." && !NameAllowed(part)) {
+            return Refuse(400, "the path holds a name this system does not allow: " + path);
         }
         start = end + 1;
     }
@@ -93,7 +78,7 @@ WorkspacePath Workspace::Resolve(const std::string& path) const {
     }
     const std::string folder =
         slash == std::string::npos ? root_ : root_ + "/" + path.substr(0, slash);
-    const std::string real = RealPath(folder);
+    const std::string real = hostkit::RealPath(folder);
     if (real.empty()) {
         return Refuse(404, "no folder " +
                                (slash == std::string::npos ? "." : path.substr(0, slash)) +
@@ -105,12 +90,12 @@ WorkspacePath Workspace::Resolve(const std::string& path) const {
     WorkspacePath result;
     result.relative = path;
     result.absolute = real + "/" + name;
-    struct stat info;
-    if (lstat(result.absolute.c_str(), &info) == 0) {
-        if (S_ISLNK(info.st_mode)) {
+    const hostkit::FileStatus info = hostkit::StatusOfName(result.absolute);
+    if (info.exists) {
+        if (info.link) {
             return Refuse(403, "the path is a link: " + path);
         }
-        if (!S_ISREG(info.st_mode)) {
+        if (!info.regular) {
             return Refuse(400, "not a regular file: " + path);
         }
     }
@@ -124,7 +109,7 @@ WorkspacePath Workspace::Read(const std::string& path, std::string* bytes, FileS
     }
     // The check above names the refusal; the open is what holds, against
     // a link or a folder swapped in since.
-    struct stat info;
+    hostkit::FileStatus info;
     const FileStatus read = ReadBeneath(folder_, path, MAX_FILE_BYTES, bytes, &info);
     switch (read) {
         case FileStatus::OK:
@@ -140,7 +125,7 @@ WorkspacePath Workspace::Read(const std::string& path, std::string* bytes, FileS
             return Refuse(400, FileStatusText(read, path));
     }
     if (stamp != nullptr) {
-        *stamp = preview::StampOf(hostkit::StatusFromStat(info));
+        *stamp = preview::StampOf(info);
     }
     return result;
 }
@@ -166,32 +151,19 @@ std::vector<std::string> Workspace::List(const std::string& extension) const {
         folders.pop_back();
         // Opened beneath the folder like a file: a folder swapped for a link
         // since it was seen is not listed.
-        const int fd = relative.empty() ? openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                                        : OpenBeneath(folder_, relative, O_RDONLY | O_DIRECTORY);
-        DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
-        if (dir == nullptr) {
-            if (fd >= 0) {
-                close(fd);
-            }
-            continue;
-        }
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.empty() || name[0] == '.') {
+        std::vector<FolderEntry> entries;
+        ListBeneath(folder_, relative, &entries);
+        for (const FolderEntry& entry : entries) {
+            if (entry.name.empty() || entry.name[0] == '.') {
                 continue;
             }
-            const std::string path = relative + name;
-            struct stat info;
-            if (fstatat(dirfd(dir), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                continue;
-            }
-            if (S_ISDIR(info.st_mode) && depth < MAX_DEPTH) {
+            const std::string path = relative + entry.name;
+            if (entry.folder && depth < MAX_DEPTH) {
                 folders.emplace_back(path + "/", depth + 1);
-            } else if (S_ISREG(info.st_mode) && EndsWith(name, extension)) {
+            } else if (entry.regular && EndsWith(entry.name, extension)) {
                 found.push_back(path);
             }
         }
-        closedir(dir);
     }
     std::sort(found.begin(), found.end());
     return found;

@@ -6,12 +6,11 @@
 #define STUDIO_WORKSPACE_H
 
 #include <stddef.h>
-#include <sys/types.h>
-#include <time.h>
 
 #include <string>
 #include <vector>
 
+#include "tools/explode-studio/WorkspaceFiles.h"
 #include "tools/preview/running/FileWatch.h"
 
 namespace studio {
@@ -38,12 +37,11 @@ class Workspace {
 public:
     // `root` must be a folder; throws std::runtime_error otherwise.
     explicit Workspace(const std::string& root);
-    ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
     const std::string& Root() const { return root_; }
-    // The folder's descriptor, opened once: every file is opened beneath it.
-    int Folder() const { return folder_; }
+    // The folder, opened once: every file is opened beneath it.
+    const studio::Folder& Folder() const { return folder_; }
 
     // Checks `path`; a missing file is fine (a save target).
     WorkspacePath Resolve(const std::string& path) const;
@@ -57,7 +55,7 @@ public:
 
 private:
     std::string root_;  // real path, without a trailing slash
-    int folder_ = -1;
+    studio::Folder folder_;
 };
 
 }  // namespace studio

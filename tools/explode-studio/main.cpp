@@ -1,8 +1,6 @@
 // explode-studio: tune an effect live in the browser on the real plug-in.
 // Started with --worker it is one session's worker process instead.
-#include <fcntl.h>
 #include <stdio.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,7 +8,10 @@
 #include <CLI/CLI.hpp>
 
 #include "kivVersion.h"
+#include "tools/explode-studio/Pipes.h"
+#include "tools/explode-studio/StudioSystem.h"
 #include "tools/explode-studio/StudioServer.h"
+#include "tools/explode-studio/UserStart.h"
 #include "tools/explode-studio/Worker.h"
 #include "tools/hostkit/DynamicLibrary.h"
 
@@ -25,26 +26,21 @@ bool Exists(const std::filesystem::path& path) {
 
 // `relative` to the program's folder: the page in share/explode-studio/web
 // and the examples in examples, beside the folder, as they are installed.
+// UTF-8 both ways, as every path inside is: a folder of any name works.
 std::string BesideProgram(const std::filesystem::path& relative) {
     std::string folder = hostkit::ExecutableFolder();
     std::filesystem::path path =
-        std::filesystem::path(folder.empty() ? "." : folder) / ".." / relative;
-    return path.lexically_normal().string();
+        std::filesystem::u8path(folder.empty() ? "." : folder) / ".." / relative;
+    return path.lexically_normal().u8string();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Descriptors 0 to 2 closed at the start would be taken by the first
-    // files opened (a pipe, the listening socket) and then written to as
-    // standard output: they are held on the null device instead.
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (fcntl(fd, F_GETFD) < 0) {
-            open("/dev/null", O_RDWR);  // the lowest number free: this one
-        }
-    }
+    studio::HoldStandardStreams();
     studio::StudioOptions options;
     bool worker = false;
+    std::string workerPipes;
     CLI::App app(
         "Tunes an explosion effect live in the browser: the real plug-in, driven "
         "through the reference host in a worker process per session.",
@@ -68,6 +64,7 @@ int main(int argc, char** argv) {
                    "edited (default: examples beside the program's folder)")
         ->type_name("DIR");
     app.add_flag("--worker", worker, "")->group("");
+    app.add_option(studio::WORKER_PIPES_OPTION, workerPipes, "")->group("");
     app.set_version_flag("--version", std::string(PROGRAM) + " " + KIV_VERSION);
     try {
         app.parse(argc, argv);
@@ -82,13 +79,21 @@ int main(int argc, char** argv) {
         options.modulePath = hostkit::ModuleBesideProgram(KIV_STUDIO_PLUGIN_NAME);
     }
     if (worker) {
-        return studio::RunWorker(options.modulePath);
+        return studio::RunWorker(options.modulePath, workerPipes);
     }
     options.workerProgram = hostkit::ExecutablePath();
     options.webFolder = BesideProgram(std::filesystem::path("share") / "explode-studio" / "web");
     if (options.examplesFolder.empty()) {
         options.examplesFolder = BesideProgram("examples");
     }
+    const studio::UserStart start =
+        studio::PrepareUserStart(studio::SystemStartFacts(), options.workspace,
+                                 app.count("--workspace") > 0, options.examplesFolder);
+    if (!start.error.empty()) {
+        fprintf(stderr, "%s: error: %s\n", PROGRAM, start.error.c_str());
+        return studio::EndUserStart(start, 1);
+    }
+    options.workspace = start.workspace;
     if (options.host != "127.0.0.1" && options.host != "localhost") {
         fprintf(stderr,
                 "%s: warning: listening on %s: anyone who reaches it can drive the plug-in and "
@@ -105,7 +110,7 @@ int main(int argc, char** argv) {
         std::string error;
         if (!server.Bind(&error)) {
             fprintf(stderr, "%s: error: %s\n", PROGRAM, error.c_str());
-            return 1;
+            return studio::EndUserStart(start, 1);
         }
         const std::string host = options.host == "0.0.0.0" ? "127.0.0.1" : options.host;
         std::string url =
@@ -115,10 +120,12 @@ int main(int argc, char** argv) {
         }
         printf("%s: %s\n", PROGRAM, url.c_str());
         fflush(stdout);
+        studio::UserStop stop([&server] { server.Stop(); });
+        studio::AnnounceUserStart(start, url);
         server.Run();
     } catch (const std::exception& e) {
         fprintf(stderr, "%s: error: %s\n", PROGRAM, e.what());
-        return 2;
+        return studio::EndUserStart(start, 2);
     }
     return 0;
 }

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@ FileStatus StatusFromStat(const struct stat& info) {
     status.exists = true;
     status.folder = S_ISDIR(info.st_mode);
     status.regular = S_ISREG(info.st_mode);
+    status.link = S_ISLNK(info.st_mode);
     status.device = info.st_dev;
     status.index = info.st_ino;
     status.size = (uint64_t)info.st_size;
@@ -21,6 +24,19 @@ FileStatus StatusFromStat(const struct stat& info) {
 FileStatus StatusOf(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 ? StatusFromStat(info) : FileStatus();
+}
+
+FileStatus StatusOfName(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 ? StatusFromStat(info) : FileStatus();
+}
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr) {
+        return "";
+    }
+    return resolved;
 }
 
 FileStatus StatusOfOpen(int descriptor) {
@@ -36,6 +52,14 @@ FILE* OpenFile(const std::string& path, const char* mode) {
     return fopen(path.c_str(), mode);
 }
 
+std::string MakePrivateFolder(const std::string& prefix) {
+    const char* temp = getenv("TMPDIR");
+    std::string folder =
+        std::string(temp != nullptr && temp[0] == '/' ? temp : "/tmp") + "/" + prefix + "XXXXXX";
+    // mkdtemp makes it 0700 and new: nobody else can put anything in it.
+    return mkdtemp(&folder[0]) != nullptr ? folder : "";
+}
+
 bool MakeFolder(const std::string& path) {
     return mkdir(path.c_str(), 0777) == 0;
 }
@@ -46,6 +70,11 @@ bool RemoveFile(const std::string& path) {
 
 bool RemoveFolder(const std::string& path) {
     return rmdir(path.c_str()) == 0;
+}
+
+std::string FolderPart(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 }  // namespace hostkit

@@ -12,6 +12,11 @@ namespace hostkit {
 std::wstring Widen(const std::string& text);
 // UTF-16 as UTF-8; unpaired surrogates become U+FFFD.
 std::string Narrow(const std::wstring& text);
+// One argument of a command line, as the C runtime's parser and
+// CommandLineToArgvW read it back: quoted when it holds a blank or a quote,
+// or is empty; a quote escaped, and the backslashes before a quote or the
+// closing one doubled.
+std::wstring QuotedArgument(const std::wstring& argument);
 
 }  // namespace hostkit
 

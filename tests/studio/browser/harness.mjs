@@ -12,12 +12,31 @@ import { PNG } from 'pngjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, '../../..');
 const bin = process.env.STUDIO_BIN_DIR || path.join(root, 'build/release/bin');
-export const studioProgram = process.env.EXPLODE_STUDIO || path.join(bin, 'explode-studio');
-export const previewProgram = process.env.EXPLODE_PREVIEW || path.join(bin, 'explode-preview');
+// A command and its options to start the studio with, as `wine-run --live`
+// for the Windows build's explode-studio.exe, which is then the program.
+const launcher = (process.env.STUDIO_LAUNCHER || '').split(' ').filter(Boolean);
+export const studioProgram = process.env.EXPLODE_STUDIO ||
+  path.join(bin, launcher.length ? 'explode-studio.exe' : 'explode-studio');
+// A Windows program run here, which names this system's files by drive Z:.
+export const windowsProgram = studioProgram.endsWith('.exe');
+// The pictures are compared with this system's own preview, which draws
+// the same bytes as the Windows one.
+export const previewProgram = process.env.EXPLODE_PREVIEW ||
+  path.join(windowsProgram ? path.join(root, 'build/release/bin') : bin, 'explode-preview');
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 
-// Generous: a loaded machine runs the whole suite at once.
-export const TIMEOUT_MS = 30000;
+// Generous: a loaded machine runs the whole suite at once; under wine each
+// worker's start takes longer, and the server's first start longer still.
+export const TIMEOUT_MS = windowsProgram ? 60000 : 30000;
+const START_TIMEOUT_MS = windowsProgram ? 4 * TIMEOUT_MS : TIMEOUT_MS;
+
+// How the plug-in's Save ends a line: as the system's text files do.
+export const SAVED_LINE_END = windowsProgram ? '\r\n' : '\n';
+
+// `file` as the studio names it.
+export function studioPath(file) {
+  return windowsProgram ? `Z:${file.replaceAll('/', '\\')}` : file;
+}
 
 export function makeWorkspace() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'studio-browser-'));
@@ -29,12 +48,11 @@ export function makeWorkspace() {
 
 // Starts the server on port 0 and resolves once it prints its URL.
 export function startServer(workspace, args = []) {
-  const child = spawn(studioProgram, ['--workspace', workspace, '--port', '0', ...args], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
+  const command = [...launcher, studioProgram, '--workspace', studioPath(workspace), '--port', '0', ...args];
+  const child = spawn(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'pipe'] });
   let log = '';
   return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`the server did not start:\n${log}`)), TIMEOUT_MS);
+    const timer = setTimeout(() => reject(new Error(`the server did not start:\n${log}`)), START_TIMEOUT_MS);
     const onData = (chunk) => {
       log += chunk;
       const m = log.match(/explode-studio: (http:\/\/127\.0\.0\.1:\d+\/)/);

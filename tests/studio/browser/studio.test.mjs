@@ -11,6 +11,7 @@ import { PNG } from 'pngjs';
 import {
   TIMEOUT_MS, makeWorkspace, startServer, launchBrowser, openStudio, canvasPixels, waitForPicture,
   waitForAge, waitForFrames, waitForIdle, countOff, readPng, compare, runPreview, api, childPids,
+  studioPath, windowsProgram, SAVED_LINE_END,
 } from './harness.mjs';
 
 const BACKGROUND = [0x14, 0x14, 0x18];
@@ -677,7 +678,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     const expected = fs.readFileSync(path.join(workspace, 'fireball.txt'), 'utf8').split('\n')
       .filter((line, i) => line !== '' && !(i > 0 && line.startsWith('//') && !/^\/\/\w+ = $/.test(line)))
       .map((line) => (line.startsWith('size = ') ? 'size = 3.25000' : line))
-      .join('\n');
+      .join(SAVED_LINE_END);
     assert.equal(saved, expected);
 
     // The Open list has the new name; saving as a file that exists asks first.
@@ -870,7 +871,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     assert.match(asked.join(), /edited\.txt has 1 comment or blank line that saving does not keep/);
   });
 
-  test('errors show what was being done: a refused value, and a worker killed with a restart', async () => {
+  test('errors show what was being done: a refused value, and a worker killed with a restart', async (t) => {
     const page = await open();
     await typeInto(page, `${sizeRow} input.value`, 'big');
     await page.waitForSelector('#error:not([hidden])');
@@ -887,6 +888,12 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await page.waitForSelector('#error[hidden]');
     assert.equal(await page.$eval(`${sizeRow} .problem`, (e) => e.textContent), '');
 
+    if (windowsProgram) {
+      // wine starts a Windows program's processes apart from it on this
+      // system's side, so its workers are not its children here to kill.
+      t.skip('a worker killed: its process cannot be told from the others\' under wine');
+      return;
+    }
     // A server of its own, so that its only workers are this page's.
     const own = await startServer(workspace, ['fireball.txt']);
     try {
@@ -915,7 +922,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     // A server whose examples are a folder of the test's own, to see that
     // nothing is written there.
     const examples = makeWorkspace();
-    const own = await startServer(workspace, ['fireball.txt', '--examples', examples]);
+    const own = await startServer(workspace, ['fireball.txt', '--examples', studioPath(examples)]);
     t.after(async () => {
       await own.stop();
       fs.rmSync(examples, { recursive: true, force: true });

@@ -5,6 +5,7 @@
 
 #include "host/reference/RefModel.h"
 #include "render/ObjModel.h"
+#include "tools/hostkit/Files.h"
 #include "tools/preview/formats/OptionValues.h"
 
 namespace preview {
@@ -110,8 +111,7 @@ std::string EffectName(const std::string& effectPath) {
 }
 
 std::string ModelAssetRoot(const std::string& effectPath) {
-    size_t slash = effectPath.find_last_of('/');
-    return slash == std::string::npos ? std::string() : effectPath.substr(0, slash + 1);
+    return hostkit::FolderPart(effectPath);
 }
 
 std::string ModelFileFor(const std::string& effectPath, const std::string& name) {
