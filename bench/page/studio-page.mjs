@@ -157,27 +157,28 @@ async function changeRow(page, size, events) {
   return row;
 }
 
-// One frame as the player asks for it, fetched and read into the page again
-// and again at successive ages: what the transport itself costs beside the
-// server's drawing (X-Frame-Cost-Us) and the page's putImageData.
+// One frame as the player asks for it (the page's own request, and its
+// decoding), fetched and read into the page again and again at successive
+// ages: what the transport itself costs beside the server's drawing
+// (X-Frame-Cost-Us) and the page's putImageData.
 async function transportRow(page, size, events) {
   await setView(page, size, events);
   const samples = await page.evaluate(async (count, startAge) => {
-    const base = window.studio.session.base;
+    const session = window.studio.session;
     const canvas = document.createElement('canvas');
     const out = [];
     for (let i = 0; i < count; i++) {
+      performance.clearResourceTimings();
       const t0 = performance.now();
       // Successive frames at 60 fps, as playback asks for them.
-      const response = await fetch(`${base}/frame?age=${startAge + 16 * i}`);
-      const pixels = new Uint8ClampedArray(await response.arrayBuffer());
+      const frame = await session.frame(startAge + 16 * i);
       const t1 = performance.now();
-      const width = Number(response.headers.get('X-Width')), height = Number(response.headers.get('X-Height'));
-      canvas.width = width;
-      canvas.height = height;
-      canvas.getContext('2d').putImageData(new ImageData(pixels, width, height), 0, 0);
-      out.push({ requestMs: t1 - t0, drawMs: Number(response.headers.get('X-Frame-Cost-Us')) / 1000,
-        putMs: performance.now() - t1, bytes: pixels.length });
+      canvas.width = frame.width;
+      canvas.height = frame.height;
+      canvas.getContext('2d').putImageData(new ImageData(frame.pixels, frame.width, frame.height), 0, 0);
+      const sent = performance.getEntriesByType('resource').find((e) => e.name.includes('/frame?'));
+      out.push({ requestMs: t1 - t0, drawMs: frame.costUs / 1000, putMs: performance.now() - t1,
+        bytes: frame.pixels.length, wireBytes: sent ? sent.encodedBodySize : NaN });
     }
     return out;
   }, CHANGES, CHANGE_AGE_MS);
@@ -186,7 +187,8 @@ async function transportRow(page, size, events) {
     name: `Page/frame_request/${size}/${events}_events`,
     ms: requestMs,
     counters: {
-      bytes: samples[0].bytes, server_draw_ms: median(samples.map((s) => s.drawMs)),
+      bytes: samples[0].bytes, wire_bytes: median(samples.map((s) => s.wireBytes)),
+      server_draw_ms: median(samples.map((s) => s.drawMs)),
       put_image_ms: median(samples.map((s) => s.putMs)), mb_per_s: samples[0].bytes / 1e3 / requestMs,
     },
   };

@@ -3,6 +3,7 @@
 // frames, compare, files saved through the module, and exports that are
 // the preview's files.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "code/_INCLUDE/kivQObjClass.h"
 #include "tests/studio/StudioFixture.h"
@@ -116,6 +117,20 @@ TEST_F(StudioTest, ASpriteWiderThanTheViewIsWarnedOf) {
                  wide(Post(path + "/param", {{"name", "size"}, {"value", "2"}})));
 }
 
+// A zlib stream's bytes, which should be `size` of them; empty when it does
+// not inflate to exactly that.
+std::string Inflate(const std::string& packed, size_t size) {
+    std::string bytes(size + 1, '\0');
+    uLongf got = (uLongf)bytes.size();
+    if (uncompress(reinterpret_cast<Bytef*>(&bytes[0]), &got,
+                   reinterpret_cast<const Bytef*>(packed.data()), (uLong)packed.size()) != Z_OK ||
+        got != size) {
+        return std::string();
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
 TEST_F(StudioTest, FramesAreThePreviewsFramesAtAnyAgeAndAfterAChange) {
     StartServer();
     const std::string id = NewSession("smoke.txt");
@@ -141,6 +156,17 @@ TEST_F(StudioTest, FramesAreThePreviewsFramesAtAnyAgeAndAfterAChange) {
     EXPECT_TRUE(changed.bytes == Rgba(after.frames[9].picture));
     EXPECT_FALSE(changed.bytes == Rgba(before.frames[9].picture));
 
+    // Compressed for the page: one zlib stream of the same bytes, and the
+    // empty picture past the run's end too.
+    for (int age : {9 * frameMs, 9000}) {
+        Answer packed = Get(SessionPath(id) + "/frame?format=deflate&age=" + std::to_string(age));
+        Answer plain = Get(SessionPath(id) + "/frame?age=" + std::to_string(age));
+        EXPECT_EQ(packed.Header("Content-Type"), "application/zlib");
+        EXPECT_EQ(packed.Header("X-Age-Ms"), plain.Header("X-Age-Ms"));
+        EXPECT_LT(packed.bytes.size(), plain.bytes.size() / 4) << "at " << age;
+        EXPECT_TRUE(Inflate(packed.bytes, plain.bytes.size()) == plain.bytes) << "at " << age;
+    }
+
     std::string error;
     std::vector<uint8_t> png = preview::EncodePng(after.frames[9].picture, &error);
     Answer asPng =
@@ -152,6 +178,40 @@ TEST_F(StudioTest, FramesAreThePreviewsFramesAtAnyAgeAndAfterAChange) {
     Answer late = Get(SessionPath(id) + "/frame?age=9000");
     EXPECT_EQ(late.status, 200);
     EXPECT_EQ(late.Header("X-Entities"), "0");
+}
+
+// A write that names the frame asked for next has it drawn at once; the
+// frame is the new value's, and any other request first is answered as if
+// nothing had been drawn ahead.
+TEST_F(StudioTest, AFrameDrawnAheadOfItsAskingIsTheWrittenValuesOrGivesWay) {
+    StartServer();
+    const std::string path = SessionPath(NewSession("smoke.txt"));
+    preview::Preview big = preview::RunPreview(Reference("smoke.txt", {"size=2.5"}));
+    preview::Preview small = preview::RunPreview(Reference("smoke.txt", {"size=1.5"}));
+    const int frameMs = big.frameMs;
+    const std::string at9 = "/frame?age=" + std::to_string(9 * frameMs);
+    auto write = [&](const char* value, const json& frame) {
+        return Post(path + "/param", {{"name", "size"}, {"value", value}, {"frame", frame}}).status;
+    };
+    ASSERT_EQ(write("2.5", {{"age", 9 * frameMs}}), 200);
+    EXPECT_TRUE(Get(path + at9).bytes == Rgba(big.frames[9].picture)) << "taken as drawn";
+
+    ASSERT_EQ(write("1.5", {{"age", 9 * frameMs}, {"format", "deflate"}}), 200);
+    Answer other = Get(path + "/frame?age=" + std::to_string(3 * frameMs));
+    EXPECT_EQ(other.Header("X-Age-Ms"), std::to_string(3 * frameMs)) << "another age";
+    EXPECT_TRUE(other.bytes == Rgba(small.frames[3].picture)) << "another age";
+
+    ASSERT_EQ(write("2.5", {{"age", 9 * frameMs}}), 200);
+    ASSERT_EQ(write("1.5", {{"age", 9 * frameMs}}), 200);
+    EXPECT_TRUE(Get(path + at9).bytes == Rgba(small.frames[9].picture)) << "after a second write";
+
+    ASSERT_EQ(write("2.5", {{"age", 9 * frameMs}}), 200);
+    std::string error;
+    std::vector<uint8_t> png = preview::EncodePng(big.frames[9].picture, &error);
+    EXPECT_TRUE(Get(path + at9 + "&format=png").bytes == std::string(png.begin(), png.end()))
+        << "another format";
+    EXPECT_EQ(Get(path + "/curves").status, 200);
+    EXPECT_TRUE(Get(path + at9).bytes == Rgba(big.frames[9].picture)) << "after other requests";
 }
 
 TEST_F(StudioTest, EditsGoThroughTheClassAndTheHistoryIsThePages) {

@@ -68,6 +68,12 @@ std::string ContentDisposition(const std::string& name) {
     return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + encoded;
 }
 
+// A frame as the worker is asked for it: one request that asks the same
+// is the same JSON, which is how a frame drawn ahead is known.
+json FrameRequest(int age, const std::string& format) {
+    return {{"op", "frame"}, {"age", age}, {"format", format}};
+}
+
 }  // namespace
 
 Reply ErrorReply(int status, const std::string& message) {
@@ -86,6 +92,7 @@ Session::Session(std::string id, const SessionContext& context)
 Session::~Session() = default;
 
 bool Session::Launch(Side* side, Reply* failure) {
+    side->ahead = nullptr;
     side->worker = std::make_unique<WorkerProcess>(
         context_.workerProgram,
         std::vector<std::string>{"--worker", "--module", context_.modulePath},
@@ -100,27 +107,23 @@ bool Session::Launch(Side* side, Reply* failure) {
     return true;
 }
 
-bool Session::Call(Side* side, const json& request, const std::string& doing, json* answer,
-                   std::string* body, Reply* failure) {
-    if (failed_) {
-        *failure = ErrorReply(409, failure_ + "; restart the session");
-        failure->json["doing"] = failedDoing_;
-        return false;
-    }
-    Message message;
-    message.header = request.dump();
+bool Session::WorkerFailed(Side* side, const WorkerFailure& why, const std::string& doing,
+                           Reply* failure) {
+    failed_ = true;
+    failedDoing_ = doing;
+    failure_ = (side->worker == nullptr ? std::string("the worker is not running") : why.message) +
+               " while " + doing;
+    *failure = ErrorReply(why.timedOut ? 504 : 500, failure_);
+    failure->json["doing"] = doing;
+    return false;
+}
+
+bool Session::Receive(Side* side, const std::string& doing, json* answer, std::string* body,
+                      Reply* failure) {
     Message reply;
     WorkerFailure why;
-    if (side->worker == nullptr ||
-        !side->worker->Call(message, &reply, context_.deadlineMs, &why)) {
-        failed_ = true;
-        failedDoing_ = doing;
-        failure_ =
-            (side->worker == nullptr ? std::string("the worker is not running") : why.message) +
-            " while " + doing;
-        *failure = ErrorReply(why.timedOut ? 504 : 500, failure_);
-        failure->json["doing"] = doing;
-        return false;
+    if (!side->worker->Receive(&reply, context_.deadlineMs, &why)) {
+        return WorkerFailed(side, why, doing, failure);
     }
     *answer = json::parse(reply.header, nullptr, false);
     if (answer->is_discarded() || !answer->is_object()) {
@@ -135,6 +138,61 @@ bool Session::Call(Side* side, const json& request, const std::string& doing, js
         *body = std::move(reply.body);
     }
     return true;
+}
+
+bool Session::Call(Side* side, const json& request, const std::string& doing, json* answer,
+                   std::string* body, Reply* failure) {
+    if (failed_) {
+        *failure = ErrorReply(409, failure_ + "; restart the session");
+        failure->json["doing"] = failedDoing_;
+        return false;
+    }
+    if (side->worker == nullptr) {
+        return WorkerFailed(side, WorkerFailure(), doing, failure);
+    }
+    if (!side->ahead.is_null()) {
+        const bool same = side->ahead == request;
+        side->ahead = nullptr;
+        json early;
+        std::string bytes;
+        if (Receive(side, doing, &early, &bytes, failure) && same) {
+            *answer = std::move(early);
+            if (body != nullptr) {
+                *body = std::move(bytes);
+            }
+            return true;
+        }
+        // Another request's turn: the frame drawn ahead is not the one
+        // asked for, or it was refused, which this request's answer says again.
+        if (same || failed_) {
+            return false;
+        }
+    }
+    Message message;
+    message.header = request.dump();
+    WorkerFailure why;
+    if (!side->worker->Send(message, &why)) {
+        return WorkerFailed(side, why, doing, failure);
+    }
+    return Receive(side, doing, answer, body, failure);
+}
+
+void Session::FrameAhead(Side* side, const json& request) {
+    if (failed_ || side->worker == nullptr || !side->ahead.is_null()) {
+        return;
+    }
+    Message message;
+    message.header = request.dump();
+    WorkerFailure why;
+    if (side->worker->Send(message, &why)) {
+        side->ahead = request;
+    } else {
+        // The next request reports the worker's end.
+        Reply ignored;
+        WorkerFailed(side, why,
+                     "drawing the frame at " + request.value("age", json(0)).dump() + " ms",
+                     &ignored);
+    }
 }
 
 void Session::Absorb(Side* side, const json& answer) {
@@ -527,9 +585,29 @@ Reply Session::SetParam(const json& body) {
     if (found == edited_.params.end()) {
         return ErrorReply(400, "unknown parameter '" + asked + "'");
     }
+    json ahead;
+    if (body.contains("frame")) {
+        const json& frame = body["frame"];
+        const json age = frame.is_object() ? frame.value("age", json()) : json();
+        const json format = frame.is_object() ? frame.value("format", json("rgba")) : json();
+        if (!age.is_number_integer() || age.get<long long>() < 0 ||
+            age.get<long long>() > preview::STUDIO_MAX_LENGTH_MS) {
+            return ErrorReply(400, "frame.age: expected whole milliseconds, 0 to " +
+                                       std::to_string(preview::STUDIO_MAX_LENGTH_MS));
+        }
+        if (format != "rgba" && format != "deflate" && format != "png") {
+            return ErrorReply(400, "frame.format: expected rgba, deflate or png");
+        }
+        ahead = FrameRequest(age.get<int>(), format.get<std::string>());
+    }
     Reply failure;
     if (!WriteParam(found->name, text, &failure)) {
         return failure;
+    }
+    // The frame the page asks for next, drawn while this answer travels to
+    // it and the page takes it in.
+    if (!ahead.is_null()) {
+        FrameAhead(&edited_, ahead);
     }
     return State();
 }
@@ -594,7 +672,7 @@ bool Session::CheckImage(const std::string& path, FileStamp* stamp, Reply* failu
     return true;
 }
 
-Reply Session::Frame(int age, char side, bool png) {
+Reply Session::Frame(int age, char side, const std::string& format) {
     if (side == 'A' && !comparing_) {
         return ErrorReply(409, "side A: nothing is pinned");
     }
@@ -602,12 +680,14 @@ Reply Session::Frame(int age, char side, bool png) {
     Side* from = side == 'A' ? &pinned_ : &edited_;
     json answer;
     Reply reply;
-    if (!Call(from, {{"op", "frame"}, {"age", age}, {"format", png ? "png" : "rgba"}},
+    if (!Call(from, FrameRequest(age, format),
               "drawing the frame at " + std::to_string(age) + " ms", &answer, &reply.bytes,
               &reply)) {
         return reply;
     }
-    reply.contentType = png ? "image/png" : "application/octet-stream";
+    reply.contentType = format == "png"       ? "image/png"
+                        : format == "deflate" ? "application/zlib"
+                                              : "application/octet-stream";
     reply.headers = {{"X-Age-Ms", std::to_string(answer.value("age", 0))},
                      {"X-Entities", std::to_string(answer.value("entities", 0))},
                      {"X-Frame-Cost-Us", std::to_string(answer.value("costUs", 0ll))},

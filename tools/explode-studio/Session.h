@@ -65,11 +65,14 @@ public:
     // worker is asked or configured.
     Reply State();
     Reply Restart();
+    // body {name, value[, frame: {age, format}]}: with `frame`, the worker
+    // starts on that frame of side B at once, before it is asked for.
     Reply SetParam(const nlohmann::json& body);
     Reply SetView(const nlohmann::json& body);
-    // side 'A' (pinned) or 'B' (current). A model file or background image
-    // changed on disk is read again first.
-    Reply Frame(int age, char side, bool png);
+    // side 'A' (pinned) or 'B' (current); format "rgba", "deflate" or
+    // "png" (FrameBytes.h). A model file or background image changed on
+    // disk is read again first.
+    Reply Frame(int age, char side, const std::string& format);
     // B's curves, sampled by its worker when its version has moved on.
     Reply Curves();
     Reply Pin();
@@ -99,6 +102,9 @@ private:
         long long curvesVersion = 0;  // moved on by every change absorbed
         int runEndMs = 0;
         int frameMs = 33;
+        // A frame request sent ahead of its asking (FrameAhead), whose
+        // answer is still to be read; null: none.
+        nlohmann::json ahead;
     };
     // A file the picture is made from whose check on disk failed.
     struct FileError {
@@ -113,6 +119,14 @@ private:
     // The worker reads the open file itself, then takes the overrides.
     bool Configure(Side* side, const std::vector<std::pair<std::string, std::string>>& overrides,
                    const std::string& doing, Reply* failure);
+    // Sends `request` without waiting: the next Call of that side reads
+    // its answer, and takes it when it asks the same.
+    void FrameAhead(Side* side, const nlohmann::json& request);
+    // The worker's answer to the last request sent, as Call reads it.
+    bool Receive(Side* side, const std::string& doing, nlohmann::json* answer, std::string* body,
+                 Reply* failure);
+    bool WorkerFailed(Side* side, const WorkerFailure& why, const std::string& doing,
+                      Reply* failure);
     void Absorb(Side* side, const nlohmann::json& answer);
     bool WriteParam(const std::string& name, const std::string& text, Reply* failure);
     // Whether the open file is still as it was read: a stat, nothing is sent.

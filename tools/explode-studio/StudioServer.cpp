@@ -536,10 +536,10 @@ void StudioServer::AddRoutes() {
                  if (side != "A" && side != "B") {
                      return ErrorReply(400, "side: expected A or B");
                  }
-                 if (format != "rgba" && format != "png") {
-                     return ErrorReply(400, "format: expected rgba or png");
+                 if (format != "rgba" && format != "deflate" && format != "png") {
+                     return ErrorReply(400, "format: expected rgba, deflate or png");
                  }
-                 return session.Frame(age, side[0], format == "png");
+                 return session.Frame(age, side[0], format);
              }));
     http.Get(
         id + R"(/export/([^/]+))", route([](Session& session, const httplib::Request& req) {

@@ -5,7 +5,7 @@
 // Requests ("op"):
 //   configure {effectPath, overrides: [[name, text]..], view}
 //   param     {name, text}           view {view}
-//   frame     {age, format: "rgba"|"png"}   -> body: the pixels or the PNG
+//   frame     {age, format: "rgba"|"deflate"|"png"} -> body: the pixels (FrameBytes.h) or the PNG
 //   save      {path}                 export {kind, name, effectPath, overrides, view} -> body
 //   thumbnail {effectPath, view, cell, frames} -> {layout}, body: the flipbook's PNG
 //   state                            curves -> {curves}
@@ -35,6 +35,7 @@
 #include "tools/preview/outputs/PreviewOutputs.h"
 #include "tools/preview/running/PreviewRun.h"
 #include "tools/preview/running/PreviewSession.h"
+#include "tools/explode-studio/FrameBytes.h"
 #include "tools/explode-studio/Pipes.h"
 #include "tools/explode-studio/Protocol.h"
 #include "tools/explode-studio/StudioSystem.h"
@@ -157,7 +158,7 @@ public:
 
     // The frame at `age` ms: the last one the host runs at or before it;
     // past the end of the run, the empty picture.
-    json Frame(int age, bool png, std::string* body) {
+    json Frame(int age, const std::string& format, std::string* body) {
         auto start = std::chrono::steady_clock::now();
         preview::PreviewFrame frame;
         if (!session_->FrameAt(age, &frame)) {
@@ -168,22 +169,19 @@ public:
         auto cost = std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::steady_clock::now() - start);
         const preview::Image& picture = frame.picture;
-        if (png) {
+        if (format == "png") {
             std::string error;
             std::vector<uint8_t> bytes = preview::EncodePng(picture, &error);
             if (bytes.empty()) {
                 return {{"ok", false}, {"error", error}};
             }
             body->assign(bytes.begin(), bytes.end());
-        } else {
-            body->resize(picture.pixels.size() * 4);
-            char* out = &(*body)[0];
-            for (uint32_t argb : picture.pixels) {
-                *out++ = (char)(argb >> 16);
-                *out++ = (char)(argb >> 8);
-                *out++ = (char)argb;
-                *out++ = (char)(argb >> 24);
+        } else if (format == "deflate") {
+            if (!DeflateRgba(picture, body)) {
+                return {{"ok", false}, {"error", "the frame could not be compressed"}};
             }
+        } else {
+            *body = RgbaBytes(picture);
         }
         return {{"ok", true},
                 {"age", frame.timeMs},
@@ -371,8 +369,7 @@ json Answer(Scene& scene, const json& request, std::string* body) {
         return scene.SetView(ConfigOf(request).view);
     }
     if (op == "frame") {
-        return scene.Frame(request.at("age").get<int>(), request.value("format", "rgba") == "png",
-                           body);
+        return scene.Frame(request.at("age").get<int>(), request.value("format", "rgba"), body);
     }
     if (op == "save") {
         return scene.Save(request.at("name").get<std::string>(), body);

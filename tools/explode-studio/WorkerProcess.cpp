@@ -49,14 +49,29 @@ bool WorkerProcess::Start(std::string* error) {
 
 bool WorkerProcess::Call(const Message& request, Message* reply, int deadlineMs,
                          WorkerFailure* failure) {
+    return Send(request, failure) && Receive(reply, deadlineMs, failure);
+}
+
+bool WorkerProcess::Send(const Message& request, WorkerFailure* failure) {
     if (child_ == nullptr) {
         failure->message = "the worker is not running";
         return false;
     }
-    ReadStatus status = ReadStatus::BROKEN;
     if (WriteMessage(toWorker_, request)) {
-        status = ReadMessage(fromWorker_, reply, deadlineMs);
+        return true;
     }
+    failure->timedOut = false;
+    // A worker whose pipe closed is ending; give it a moment to say how.
+    failure->message = End(200);
+    return false;
+}
+
+bool WorkerProcess::Receive(Message* reply, int deadlineMs, WorkerFailure* failure) {
+    if (child_ == nullptr) {
+        failure->message = "the worker is not running";
+        return false;
+    }
+    const ReadStatus status = ReadMessage(fromWorker_, reply, deadlineMs);
     if (status == ReadStatus::OK) {
         return true;
     }

@@ -39,6 +39,11 @@ public:
     // when the worker died, broke the protocol or missed the deadline; it
     // is then stopped and `failure` says how.
     bool Call(const Message& request, Message* reply, int deadlineMs, WorkerFailure* failure);
+    // Call in two halves, so that the worker can be at work on a request
+    // while the server does something else: every Send is followed by one
+    // Receive of its answer before the next Send.
+    bool Send(const Message& request, WorkerFailure* failure);
+    bool Receive(Message* reply, int deadlineMs, WorkerFailure* failure);
     // Kills the worker, if it runs, and reaps it.
     void Stop();
 

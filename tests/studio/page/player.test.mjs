@@ -104,3 +104,20 @@ test('paused, a step and a seek ask for exactly their ages, whatever the clock d
   await run(200);
   assert.deepEqual(asked, [231, 264, 198]);
 });
+
+test('a refresh asks for its frame at once, and after the one in flight when there is one', async () => {
+  const { player, run, asked } = rig({ delayMs: 30 });
+  player.setFrameMs(33);
+  player.refresh({ restart: true });
+  await run(200);
+  player.play(false);
+  player.seek(99);
+  await run(200);
+  asked.length = 0;
+  player.refresh();
+  assert.deepEqual(asked, [99], 'before any animation frame');
+  player.refresh();
+  assert.deepEqual(asked, [99], 'not twice at once');
+  await run(100);
+  assert.deepEqual(asked, [99, 99], 'again once the first is answered');
+});

@@ -50,6 +50,41 @@ async function request(doing, method, path, body) {
   return response;
 }
 
+// The page inflates a compressed frame itself: handed to the browser as
+// a Content-Encoding, the frame would cross into the page at its full size.
+const FRAME_FORMAT = typeof DecompressionStream === 'function' ? 'deflate' : 'rgba';
+
+// The frame's bytes: as they came, or inflated into a buffer of the frame's
+// size (the compressed body read whole first, then inflated from memory,
+// is the quicker way in Chromium).
+export async function framePixels(doing, response, size) {
+  if (response.headers.get('Content-Type') !== 'application/zlib') {
+    return new Uint8ClampedArray(await response.arrayBuffer());
+  }
+  try {
+    const packed = await response.arrayBuffer();
+    const stream = new DecompressionStream('deflate');
+    const writer = stream.writable.getWriter();
+    // A stream that does not inflate fails the reads below.
+    writer.write(new Uint8Array(packed)).catch(() => {});
+    writer.close().catch(() => {});
+    const pixels = new Uint8ClampedArray(size);
+    const reader = stream.readable.getReader();
+    let at = 0;
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      if (value.length > size - at) throw new Error(`more than the frame's ${size} bytes`);
+      pixels.set(value, at);
+      at += value.length;
+    }
+    if (at !== size) throw new Error(`${at} of the frame's ${size} bytes`);
+    return pixels;
+  } catch (e) {
+    throw new StudioError(doing, `the frame did not decompress (${e.message})`);
+  }
+}
+
 async function json(doing, method, path, body) {
   const response = await request(doing, method, path, body);
   const text = await response.text();
@@ -90,8 +125,12 @@ export class Session {
     return request('closing the session', 'DELETE', this.base).catch(() => {});
   }
 
-  setParam(name, value) {
-    return this.call(`setting ${name} to '${value}'`, 'POST', `${this.base}/param`, { name, value });
+  // frameAge: the age of the frame asked for next, which the server starts
+  // drawing as soon as the value is taken (none: it waits to be asked).
+  setParam(name, value, frameAge) {
+    const body = { name, value };
+    if (Number.isInteger(frameAge)) body.frame = { age: frameAge, format: FRAME_FORMAT };
+    return this.call(`setting ${name} to '${value}'`, 'POST', `${this.base}/param`, body);
   }
 
   setView(view) { return this.call('changing the view', 'PUT', `${this.base}/view`, view); }
@@ -100,17 +139,18 @@ export class Session {
   // server says of it: its own age, live entities, cost and the run's end.
   frame(age, side = 'B') { return this.track(this.readFrame(age, side)); }
   async readFrame(age, side) {
-    const query = `age=${age}${side === 'A' ? '&side=A' : ''}`;
-    const response = await request(`drawing ${side === 'A' ? 'A\'s' : 'the'} frame at ${age} ms`, 'GET',
-      `${this.base}/frame?${query}`);
-    const pixels = new Uint8ClampedArray(await response.arrayBuffer());
+    const query = `age=${age}${side === 'A' ? '&side=A' : ''}&format=${FRAME_FORMAT}`;
+    const doing = `drawing ${side === 'A' ? 'A\'s' : 'the'} frame at ${age} ms`;
+    const response = await request(doing, 'GET', `${this.base}/frame?${query}`);
     const header = (name, fallback) => {
       const v = response.headers.get(name);
       return v === null || v === '' ? fallback : Number(v);
     };
+    const width = header('X-Width', 0), height = header('X-Height', 0);
+    const pixels = await framePixels(doing, response, width * height * 4);
     return {
-      width: header('X-Width', 0),
-      height: header('X-Height', 0),
+      width,
+      height,
       age: header('X-Age-Ms', age),
       entities: header('X-Entities', 0),
       costUs: header('X-Frame-Cost-Us', NaN),

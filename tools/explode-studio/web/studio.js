@@ -49,7 +49,7 @@ let orbit = null;
 let files = null;
 
 queue.lane('param', {
-  send: (name, text) => studio.session.setParam(name, text),
+  send: (name, text) => studio.session.setParam(name, text, nextFrameAge(name)),
   done: onWritten,
   failed: onWriteFailed,
 });
@@ -186,6 +186,8 @@ const wanted = (name) => queue.latest('param', name) ?? store.text(name) ?? pane
 const unanswered = new Map();
 
 function onEdit(name, text, final) {
+  if (final) dragging.delete(name);
+  else dragging.add(name);
   history.begin(name, wanted(name));
   queue.submit('param', name, text);
   if (final) {
@@ -198,11 +200,21 @@ function onEdit(name, text, final) {
 
 function onWritten(name, sent, state) {
   if (unanswered.get(name)?.after === sent) unanswered.delete(name);
+  // The frame first: it is on its way while the panels take the State.
+  replayOrRefresh();
   panel.setProblem(name, '');
   clearWriteError();
   store.apply(state);
-  replayOrRefresh();
 }
+
+// The age whose frame an edit answered now asks for (replayOrRefresh);
+// none while its slider is dragged, whose next value would have to wait
+// for a frame drawn ahead of it and not shown.
+const dragging = new Set();
+const nextFrameAge = (name) => {
+  if (dragging.has(name)) return undefined;
+  return $('replay').checked ? 0 : player.wanted;
+};
 
 // After an edit: from age 0, playing, when "replay after edit" is on; else
 // the same age again with the new values.
@@ -439,7 +451,8 @@ async function fetchFrames(age) {
     // A write still out would show the picture of the old value; wait for
     // it. A view change asks for the frame again once it is answered, so
     // the picture follows an orbit drag rather than waiting for its end.
-    await queue.settled('param');
+    // Asked for at once when nothing is on its way.
+    if (queue.busy('param')) await queue.settled('param');
     const sides = store.state?.pinned ? ['B', 'A'] : ['B'];
     return await Promise.all(sides.map((side) => studio.session.frame(age, side)));
   } catch (e) {

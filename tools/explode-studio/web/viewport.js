@@ -77,6 +77,8 @@ export class Player {
   }
 
   // The picture changed for reasons other than the age (an edit, the view).
+  // Its frame is asked for at once, not on the next animation frame: after
+  // an edit it is what the designer waits for.
   refresh({ restart = false } = {}) {
     this.started = true;
     this.endAge = null;
@@ -85,6 +87,7 @@ export class Player {
       this.clock = 0;
     }
     this.stale = true;
+    if (!this.inFlight) this.fetch();
   }
 
   play(on) {
