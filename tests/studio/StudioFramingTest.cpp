@@ -240,6 +240,15 @@ TEST_F(StudioFramingTest, RequestsFramedToConfuseOrExhaustAreRefused) {
     EXPECT_EQ(page.status, 200) << page.bytes.substr(0, 300);
     EXPECT_EQ(page.bytes.find("multipart/byteranges"), std::string::npos);
     EXPECT_LT(page.bytes.size(), ReadFile(KIV_STUDIO_WEB "/index.html").size() + 1000);
+
+    // Nor compressed, whatever the browser takes: a State and a page alike.
+    for (const char* route : {"/api/info", "/"}) {
+        RawAnswer answer =
+            Exchange(Port(), {std::string("GET ") + route + " HTTP/1.1\r\n" + Host() +
+                              "Accept-Encoding: gzip, deflate, br\r\n\r\n"});
+        EXPECT_EQ(answer.status, 200) << route;
+        EXPECT_EQ(answer.bytes.find("Content-Encoding"), std::string::npos) << route;
+    }
 }
 
 TEST_F(StudioFramingTest, HeldConnectionsDoNotStopOthers) {

@@ -349,6 +349,14 @@ HeadCheck CheckHead(const std::string& head, const FramingLimits& limits) {
         if (name == "range" || name == "if-range") {
             continue;
         }
+        // Answers go out uncompressed: the library would compress every
+        // State with brotli at its slowest setting, some 9 ms a request
+        // where the whole answer otherwise takes 1; on the machine or the
+        // network the studio serves, that is lost time. Frames carry their
+        // own deflate.
+        if (name == "accept-encoding") {
+            continue;
+        }
         check.head += line + "\r\n";
     }
     if (length && chunked) {
