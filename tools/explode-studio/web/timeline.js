@@ -44,15 +44,23 @@ export class CurvesPanel {
     this.drag = null;     // the handle being dragged, with the plot as it was when it began
     this.layout = null;   // the plot drawn last: its scale, axes and units per size
     this.handles = new Map();
+    this.drawing = 0;     // the animation frame a draw is asked for in, if one is
     for (const h of HANDLES) this.handles.set(h.key, this.makeHandle(h));
     new ResizeObserver(() => this.draw()).observe(canvas);
   }
 
-  // Draws the curves (of the server's curves request) with the age's line.
+  // Draws the curves (of the server's curves request) with the age's line,
+  // once an animation frame however often it is shown: an edit shows them
+  // three times (its State, its frame's age, its curves), each time on the
+  // thread that takes the edit's frame in.
   show(curves, age = this.age) {
     this.curves = curves;
     this.age = age;
-    this.draw();
+    if (this.drawing) return;
+    this.drawing = requestAnimationFrame(() => {
+      this.drawing = 0;
+      this.draw();
+    });
   }
 
   // The parameters as the handles see them, the one being dragged at its
