@@ -69,18 +69,51 @@ function measurePlayback(page, windowMs) {
   }, windowMs);
 }
 
+// Types a value into the size field and commits it with Enter.
+async function typeSize(page, text) {
+  await page.click(sizeField, { clickCount: 3 });
+  await page.keyboard.type(text);
+  await page.keyboard.press('Enter');
+}
+
+// A small patch of the canvas whose pixels differ between the pictures of
+// the two values typed in turn: watching it, rather than reading the whole
+// canvas back every animation frame, keeps the watching from taking the
+// page's thread (at 1280×720 a whole read is 3.6 MB a frame). The page puts
+// each frame whole in one call, so the patch changes in the very animation
+// frame the rest of the picture does.
+const PATCH = 16;
+async function findPatch(page, texts) {
+  const pictures = [];
+  for (const text of texts) {
+    await typeSize(page, text);
+    await page.waitForFunction((t) => Number(window.studio.state?.params?.find((p) => p.name === 'size')?.text) === t,
+      {}, Number(text));
+    await waitForIdle(page);
+    pictures.push(await page.evaluate(() => {
+      const canvas = document.getElementById('view-b');
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      return { width: canvas.width, height: canvas.height, data: Array.from(new Uint32Array(data.buffer)) };
+    }));
+  }
+  const [a, b] = pictures;
+  const at = a.data.findIndex((v, i) => v !== b.data[i]);
+  if (at < 0) throw new Error(`the pictures of size ${texts.join(' and ')} do not differ`);
+  const clamp = (v, size) => Math.max(0, Math.min(size - PATCH, v - PATCH / 2));
+  return { x: clamp(at % a.width, a.width), y: clamp(Math.floor(at / a.width), a.height) };
+}
+
 // From the Enter that commits a typed value to the first animation frame
 // whose canvas differs from the picture before: what the designer waits for.
-async function measureChange(page, text) {
+async function measureChange(page, text, patch) {
   await waitForIdle(page);
-  await page.evaluate(() => {
+  await page.evaluate(({ x, y, size }) => {
     performance.clearResourceTimings();
     const canvas = document.getElementById('view-b');
     const context = canvas.getContext('2d');
-    const grab = () => context.getImageData(0, 0, canvas.width, canvas.height).data;
+    const grab = () => context.getImageData(x, y, size, size).data;
     const before = grab();
     const differs = (now) => {
-      if (now.length !== before.length) return true;
       const a = new Uint32Array(before.buffer), b = new Uint32Array(now.buffer);
       for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return true;
       return false;
@@ -99,10 +132,8 @@ async function measureChange(page, text) {
       };
       requestAnimationFrame(poll);
     });
-  });
-  await page.click(sizeField, { clickCount: 3 });
-  await page.keyboard.type(text);
-  await page.keyboard.press('Enter');
+  }, { ...patch, size: PATCH });
+  await typeSize(page, text);
   return page.evaluate(async () => {
     const ms = await window.benchChange;
     // Where the wait went: the write of the value, and the frame asked for after it.
@@ -142,8 +173,10 @@ async function playbackRow(page, events) {
 
 async function changeRow(page, size, events) {
   await setView(page, size, events);
+  const texts = ['2.2', '2.6'];
+  const patch = await findPatch(page, texts);
   const samples = [];
-  for (let i = 0; i < CHANGES; i++) samples.push(await measureChange(page, i % 2 ? '2.2' : '2.6'));
+  for (let i = 0; i < CHANGES; i++) samples.push(await measureChange(page, texts[i % 2], patch));
   const times = samples.map((s) => s.ms);
   const row = {
     name: `Page/change_to_pixels/${size}/${events}_events`,
