@@ -2,6 +2,8 @@
 // parameters, edits, the view, frames that are the preview's
 // frames, compare, files saved through the module, and exports that are
 // the preview's files.
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -212,6 +214,56 @@ TEST_F(StudioTest, AFrameDrawnAheadOfItsAskingIsTheWrittenValuesOrGivesWay) {
         << "another format";
     EXPECT_EQ(Get(path + "/curves").status, 200);
     EXPECT_TRUE(Get(path + at9).bytes == Rgba(big.frames[9].picture)) << "after other requests";
+}
+
+// The page asks for the frame with its write, not after the write's
+// answer: the server holds the frame until that write is heard.
+TEST_F(StudioTest, AFrameAskedForWithAWriteIsOfThatWritesValue) {
+    StartServer();
+    const std::string path = SessionPath(NewSession("smoke.txt"));
+    preview::Preview big = preview::RunPreview(Reference("smoke.txt", {"size=2.5"}));
+    preview::Preview small = preview::RunPreview(Reference("smoke.txt", {"size=1.5"}));
+    const int age = 9 * big.frameMs;
+    const std::string at9 = "/frame?age=" + std::to_string(age);
+    ASSERT_EQ(Post(path + "/param", {{"name", "size"}, {"value", "2.5"}, {"write", 1}}).status,
+              200);
+
+    // Asked for first; the write follows a moment later, as from another connection.
+    int write = 1;
+    for (const char* value : {"1.5", "2.5"}) {
+        ++write;
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_EQ(Post(path + "/param", {{"name", "size"},
+                                             {"value", value},
+                                             {"frame", {{"age", age}}},
+                                             {"write", write}})
+                          .status,
+                      200);
+        });
+        Answer frame = Get(path + at9 + "&after=" + std::to_string(write));
+        writer.join();
+        const preview::Preview& expected = std::string(value) == "1.5" ? small : big;
+        EXPECT_TRUE(frame.bytes == Rgba(expected.frames[9].picture)) << value;
+    }
+
+    // A write already heard, or refused, holds nothing up.
+    EXPECT_TRUE(Get(path + at9 + "&after=3").bytes == Rgba(big.frames[9].picture));
+    EXPECT_EQ(Post(path + "/param", {{"name", "size"}, {"value", "big"}, {"write", 4}}).status,
+              400);
+    EXPECT_TRUE(Get(path + at9 + "&after=4").bytes == Rgba(big.frames[9].picture));
+    // One that never comes holds the frame for a bounded time only.
+    EXPECT_TRUE(Get(path + at9 + "&after=99").bytes == Rgba(big.frames[9].picture));
+
+    for (const char* bad : {"0", "-1", "x", "1.5"}) {
+        EXPECT_EQ(Get(path + at9 + "&after=" + bad).status, 400) << bad;
+    }
+    for (const json& bad : {json(0), json("3"), json(1.5)}) {
+        EXPECT_EQ(
+            Post(path + "/param", {{"name", "size"}, {"value", "1.5"}, {"write", bad}}).status, 400)
+            << bad;
+    }
+    EXPECT_TRUE(Get(path + at9).bytes == Rgba(big.frames[9].picture)) << "refused: not written";
 }
 
 TEST_F(StudioTest, EditsGoThroughTheClassAndTheHistoryIsThePages) {

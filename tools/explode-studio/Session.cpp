@@ -558,7 +558,22 @@ bool Session::WriteParam(const std::string& name, const std::string& text, Reply
     return true;
 }
 
+bool Session::AwaitWrite(std::unique_lock<std::mutex>* lock, long long write,
+                         std::chrono::milliseconds bound) {
+    return writeHeard_.wait_for(*lock, bound, [&] { return lastWrite_ >= write; });
+}
+
 Reply Session::SetParam(const json& body) {
+    // Heard first, whatever becomes of the value: a frame waiting for this
+    // write goes on once this request lets the session go.
+    if (body.is_object() && body.contains("write")) {
+        const json& write = body["write"];
+        if (!write.is_number_integer() || write.get<long long>() < 1) {
+            return ErrorReply(400, "write: expected a whole number, 1 or more");
+        }
+        lastWrite_ = std::max(lastWrite_, write.get<long long>());
+        writeHeard_.notify_all();
+    }
     if (!body.contains("name") || !body["name"].is_string()) {
         return ErrorReply(400, "name: expected the parameter's name as a string");
     }

@@ -8,6 +8,7 @@
 #define STUDIO_SESSION_H
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -65,9 +66,15 @@ public:
     // worker is asked or configured.
     Reply State();
     Reply Restart();
-    // body {name, value[, frame: {age, format}]}: with `frame`, the worker
-    // starts on that frame of side B at once, before it is asked for.
+    // body {name, value[, frame: {age, format}][, write]}: with `frame`, the
+    // worker starts on that frame of side B at once, before it is asked
+    // for; `write` numbers the write for a frame asked for with it.
     Reply SetParam(const nlohmann::json& body);
+    // Holds `lock` (of `mutex`) until the write numbered `write` has been
+    // taken or refused, for at most `bound`: a frame asked for together
+    // with a write is drawn of its value. False when the bound ran out.
+    bool AwaitWrite(std::unique_lock<std::mutex>* lock, long long write,
+                    std::chrono::milliseconds bound);
     Reply SetView(const nlohmann::json& body);
     // side 'A' (pinned) or 'B' (current); format "rgba", "deflate" or
     // "png" (FrameBytes.h). A model file or background image changed on
@@ -87,6 +94,9 @@ public:
     std::chrono::steady_clock::time_point lastUsed;
 
 private:
+    std::condition_variable writeHeard_;
+    long long lastWrite_ = 0;  // the highest write number heard
+
     struct Param {
         std::string name;
         int type = 0;

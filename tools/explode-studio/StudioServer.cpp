@@ -31,8 +31,14 @@ namespace {
 const size_t MAX_CONNECTIONS = 64;
 // A session's requests are answered one at a time; more than these at
 // once, running or waiting, get 429, so that one session's flood holds
-// no thread another session needs.
-const int MAX_QUEUED_PER_SESSION = 4;
+// no thread another session needs. A page has at most a write and the
+// frames of both sides asked for with it, a view change, the curves and
+// a look at the files on their way.
+const int MAX_QUEUED_PER_SESSION = 6;
+// How long a frame asked for with a write waits for that write to arrive:
+// long past any write on its way; one that never comes (refused before it
+// reached the session) does not hold the frame for good.
+const auto WRITE_WAIT = std::chrono::milliseconds(2000);
 
 std::string Dump(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -449,7 +455,9 @@ void StudioServer::AddRoutes() {
     });
 
     // Each session route: find the session, hold its lock, call one operation.
-    using Operation = std::function<Reply(Session&, const httplib::Request&)>;
+    // The operation is given the session's lock, held, for a wait within it.
+    using Operation =
+        std::function<Reply(Session&, const httplib::Request&, std::unique_lock<std::mutex>&)>;
     auto route = [this](Operation operation) {
         return [this, operation](const httplib::Request& req, httplib::Response& res) {
             const std::string id = req.matches[1];
@@ -471,9 +479,9 @@ void StudioServer::AddRoutes() {
                 session = found->second;
             }
             {
-                std::lock_guard<std::mutex> lock(session->mutex);
+                std::unique_lock<std::mutex> lock(session->mutex);
                 session->lastUsed = std::chrono::steady_clock::now();
-                Send(operation(*session, req), res);
+                Send(operation(*session, req, lock), res);
             }
             std::lock_guard<std::mutex> lock(sessionsMutex_);
             if (--queued_[id] == 0) {
@@ -482,17 +490,20 @@ void StudioServer::AddRoutes() {
         };
     };
     auto withBody = [](Reply (Session::*call)(const json&)) {
-        return [call](Session& session, const httplib::Request& req) {
-            json body;
-            Reply failure;
-            if (!ParseBody(req.body, &body, &failure)) {
-                return failure;
-            }
-            return (session.*call)(body);
-        };
+        return
+            [call](Session& session, const httplib::Request& req, std::unique_lock<std::mutex>&) {
+                json body;
+                Reply failure;
+                if (!ParseBody(req.body, &body, &failure)) {
+                    return failure;
+                }
+                return (session.*call)(body);
+            };
     };
     auto plain = [](Reply (Session::*call)()) {
-        return [call](Session& session, const httplib::Request&) { return (session.*call)(); };
+        return [call](Session& session, const httplib::Request&, std::unique_lock<std::mutex>&) {
+            return (session.*call)();
+        };
     };
     const std::string id = R"(/api/sessions/([^/]+))";
     http.Get(id, route(plain(&Session::State)));
@@ -524,7 +535,8 @@ void StudioServer::AddRoutes() {
     http.Post(id + "/open", route(withBody(&Session::Open)));
     http.Post(id + "/save", route(withBody(&Session::Save)));
     http.Post(id + "/reload", route(withBody(&Session::Reload)));
-    http.Get(id + "/frame", route([](Session& session, const httplib::Request& req) {
+    http.Get(id + "/frame", route([](Session& session, const httplib::Request& req,
+                                     std::unique_lock<std::mutex>& lock) {
                  int age = 0;
                  if (req.has_param("age") && !ParseAge(req.get_param_value("age"), &age)) {
                      return ErrorReply(400, "age: expected whole milliseconds, 0 to " +
@@ -539,10 +551,20 @@ void StudioServer::AddRoutes() {
                  if (format != "rgba" && format != "deflate" && format != "png") {
                      return ErrorReply(400, "format: expected rgba, deflate or png");
                  }
+                 int after = 0;
+                 if (req.has_param("after") &&
+                     (!ParseCount(req.get_param_value("after"), &after) || after < 1)) {
+                     return ErrorReply(400, "after: expected a write's number, 1 or more");
+                 }
+                 // Past the bound, the frame is of the values the session holds.
+                 if (after > 0) {
+                     session.AwaitWrite(&lock, after, WRITE_WAIT);
+                 }
                  return session.Frame(age, side[0], format);
              }));
     http.Get(
-        id + R"(/export/([^/]+))", route([](Session& session, const httplib::Request& req) {
+        id + R"(/export/([^/]+))",
+        route([](Session& session, const httplib::Request& req, std::unique_lock<std::mutex>&) {
             ExportOptions options;
             const struct {
                 const char* name;

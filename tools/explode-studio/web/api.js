@@ -127,9 +127,11 @@ export class Session {
 
   // frameAge: the age of the frame asked for next, which the server starts
   // drawing as soon as the value is taken (none: it waits to be asked).
-  setParam(name, value, frameAge) {
+  // write: the write's number, for a frame asked for with it (frame's after).
+  setParam(name, value, frameAge, write) {
     const body = { name, value };
     if (Number.isInteger(frameAge)) body.frame = { age: frameAge, format: FRAME_FORMAT };
+    if (Number.isInteger(write)) body.write = write;
     return this.call(`setting ${name} to '${value}'`, 'POST', `${this.base}/param`, body);
   }
 
@@ -137,9 +139,11 @@ export class Session {
 
   // The frame at an age as RGBA bytes (rows from the top) with what the
   // server says of it: its own age, live entities, cost and the run's end.
-  frame(age, side = 'B') { return this.track(this.readFrame(age, side)); }
-  async readFrame(age, side) {
-    const query = `age=${age}${side === 'A' ? '&side=A' : ''}&format=${FRAME_FORMAT}`;
+  // after: the number of a write on its way, which the server waits for.
+  frame(age, side = 'B', after) { return this.track(this.readFrame(age, side, after)); }
+  async readFrame(age, side, after) {
+    const query = `age=${age}${side === 'A' ? '&side=A' : ''}&format=${FRAME_FORMAT}` +
+      (Number.isInteger(after) ? `&after=${after}` : '');
     const doing = `drawing ${side === 'A' ? 'A\'s' : 'the'} frame at ${age} ms`;
     const response = await request(doing, 'GET', `${this.base}/frame?${query}`);
     const header = (name, fallback) => {

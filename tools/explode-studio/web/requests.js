@@ -40,6 +40,9 @@ export class RequestQueue {
     return lanes.some((lane) => lane.inFlight !== null || lane.waiting.size > 0);
   }
 
+  // Whether values of this kind wait behind the one in flight.
+  waiting(kind) { return this.laneOf(kind).waiting.size > 0; }
+
   // Resolves once every request of this kind (of every kind when none is
   // named) asked for so far has been answered.
   settled(kind) {

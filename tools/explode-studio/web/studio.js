@@ -48,8 +48,26 @@ studio.curvesPanel = curvesPanel;
 let orbit = null;
 let files = null;
 
+// Writes are numbered so that the frame of one can be asked for with it:
+// the server holds that frame until the write is heard, so the frame it
+// drew ahead is on its way without waiting for the write's answer to come
+// back first. `withFrame` is the write in flight whose frame was asked for so.
+let writes = 0;
+let withFrame = null;
 queue.lane('param', {
-  send: (name, text) => studio.session.setParam(name, text, nextFrameAge(name)),
+  send: (name, text) => {
+    const age = nextFrameAge(name);
+    const write = ++writes;
+    const sent = studio.session.setParam(name, text, age, write);
+    withFrame = null;
+    // Not when a value waits behind this one, which changes the picture
+    // again, nor with "replay after edit", which replays only a value taken.
+    if (age !== undefined && !queue.waiting('param') && !$('replay').checked) {
+      withFrame = write;
+      player.refresh({ restart: false });
+    }
+    return sent;
+  },
   done: onWritten,
   failed: onWriteFailed,
 });
@@ -200,8 +218,10 @@ function onEdit(name, text, final) {
 
 function onWritten(name, sent, state) {
   if (unanswered.get(name)?.after === sent) unanswered.delete(name);
-  // The frame first: it is on its way while the panels take the State.
-  replayOrRefresh();
+  // The frame first: it is on its way while the panels take the State
+  // (asked for with the write already, or now).
+  if (withFrame === null) replayOrRefresh();
+  withFrame = null;
   panel.setProblem(name, '');
   clearWriteError();
   store.apply(state);
@@ -229,6 +249,7 @@ function replayOrRefresh() {
 }
 
 function onWriteFailed(name, sent, e) {
+  withFrame = null;
   const step = unanswered.get(name);
   if (step?.after === sent) {
     history.drop(step);
@@ -452,9 +473,11 @@ async function fetchFrames(age) {
     // it. A view change asks for the frame again once it is answered, so
     // the picture follows an orbit drag rather than waiting for its end.
     // Asked for at once when nothing is on its way.
-    if (queue.busy('param')) await queue.settled('param');
+    let after;
+    if (withFrame !== null && !queue.waiting('param')) after = withFrame;
+    else if (queue.busy('param')) await queue.settled('param');
     const sides = store.state?.pinned ? ['B', 'A'] : ['B'];
-    return await Promise.all(sides.map((side) => studio.session.frame(age, side)));
+    return await Promise.all(sides.map((side) => studio.session.frame(age, side, after)));
   } catch (e) {
     showError(e);
     throw e;
