@@ -32,9 +32,10 @@ const size_t MAX_CONNECTIONS = 64;
 // A session's requests are answered one at a time; more than these at
 // once, running or waiting, get 429, so that one session's flood holds
 // no thread another session needs. A page has at most a write and the
-// frames of both sides asked for with it, a view change, the curves and
-// a look at the files on their way.
-const int MAX_QUEUED_PER_SESSION = 6;
+// frames of both sides asked for with it, a view change, the curves, a
+// look at the files and an export on their way; on a slow machine all of
+// them at once.
+const int MAX_QUEUED_PER_SESSION = 8;
 // How long a frame asked for with a write waits for that write to arrive:
 // long past any write on its way; one that never comes (refused before it
 // reached the session) does not hold the frame for good.
