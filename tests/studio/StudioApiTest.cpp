@@ -2,6 +2,7 @@
 // parameters, edits, the view, frames that are the preview's
 // frames, compare, files saved through the module, and exports that are
 // the preview's files.
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -264,6 +265,33 @@ TEST_F(StudioTest, AFrameAskedForWithAWriteIsOfThatWritesValue) {
             << bad;
     }
     EXPECT_TRUE(Get(path + at9).bytes == Rgba(big.frames[9].picture)) << "refused: not written";
+}
+
+// A flood at one session fills its own share and is refused beyond it,
+// while another session is answered at once. Frames waiting for a write
+// that never comes stand in for slow requests: each is in hand for 2 s.
+TEST_F(StudioTest, OneSessionsFloodIsCappedAndDelaysNoOther) {
+    StartServer();
+    const std::string flooded = SessionPath(NewSession("smoke.txt"));
+    const std::string other = SessionPath(NewSession("smoke.txt"));
+    const int cap = 8;
+    std::vector<std::thread> flood;
+    std::vector<int> statuses(cap + 1, 0);
+    for (int i = 0; i <= cap; ++i) {
+        flood.emplace_back(
+            [&, i] { statuses[i] = Get(flooded + "/frame?age=0&after=1000000").status; });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Get(other).status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000))
+        << "the other session waited for the flood";
+    for (std::thread& request : flood) {
+        request.join();
+    }
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), cap);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 429), 1) << "the one beyond the share";
+    EXPECT_EQ(Get(flooded).status, 200) << "its share free again";
 }
 
 TEST_F(StudioTest, EditsGoThroughTheClassAndTheHistoryIsThePages) {
