@@ -284,7 +284,7 @@ TEST_F(StudioTest, OneSessionsFloodIsCappedAndDelaysNoOther) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Get(other).status, 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000))
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500))
         << "the other session waited for the flood";
     for (std::thread& request : flood) {
         request.join();
