@@ -719,6 +719,10 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     await page.click('#save-as');
     await page.waitForFunction(() => document.getElementById('file-name').textContent === 'saved-by-page.txt');
     await typeInto(page, `${sizeRow} input.value`, '3.25');
+    // Taken before the next is typed: its answer shows the module's text in
+    // the field, which would land in the middle of the typing on a slow machine.
+    await page.waitForFunction(() => window.studio.state.params.find((p) => p.name === 'size').text === '3.25000' &&
+      window.studio.idle());
 
     // Save writes the open file again, now the saved-as one.
     await typeInto(page, `${sizeRow} input.value`, '1.5');
