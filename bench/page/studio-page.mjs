@@ -89,16 +89,12 @@ async function findPatch(page, texts) {
     await typeSize(page, text);
     await page.waitForFunction((t) => Number(window.studio.state?.params?.find((p) => p.name === 'size')?.text) === t,
       {}, Number(text));
-    await waitForIdle(page);
-    pictures.push(await page.evaluate(() => {
-      const canvas = document.getElementById('view-b');
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-      return { width: canvas.width, height: canvas.height, data: Array.from(new Uint32Array(data.buffer)) };
-    }));
+    pictures.push(await waitForIdle(page));
   }
   const [a, b] = pictures;
-  const at = a.data.findIndex((v, i) => v !== b.data[i]);
-  if (at < 0) throw new Error(`the pictures of size ${texts.join(' and ')} do not differ`);
+  const byte = a.pixels.findIndex((v, i) => v !== b.pixels[i]);
+  if (byte < 0) throw new Error(`the pictures of size ${texts.join(' and ')} do not differ`);
+  const at = Math.floor(byte / 4);
   const clamp = (v, size) => Math.max(0, Math.min(size - PATCH, v - PATCH / 2));
   return { x: clamp(at % a.width, a.width), y: clamp(Math.floor(at / a.width), a.height) };
 }
