@@ -558,9 +558,9 @@ bool Session::WriteParam(const std::string& name, const std::string& text, Reply
     return true;
 }
 
-bool Session::AwaitWrite(std::unique_lock<std::mutex>* lock, long long write,
+void Session::AwaitWrite(std::unique_lock<std::mutex>* lock, long long write,
                          std::chrono::milliseconds bound) {
-    return writeHeard_.wait_for(*lock, bound, [&] { return lastWrite_ >= write; });
+    writeHeard_.wait_for(*lock, bound, [&] { return lastWrite_ >= write; });
 }
 
 Reply Session::SetParam(const json& body) {

@@ -72,8 +72,8 @@ public:
     Reply SetParam(const nlohmann::json& body);
     // Holds `lock` (of `mutex`) until the write numbered `write` has been
     // taken or refused, for at most `bound`: a frame asked for together
-    // with a write is drawn of its value. False when the bound ran out.
-    bool AwaitWrite(std::unique_lock<std::mutex>* lock, long long write,
+    // with a write is drawn of its value.
+    void AwaitWrite(std::unique_lock<std::mutex>* lock, long long write,
                     std::chrono::milliseconds bound);
     Reply SetView(const nlohmann::json& body);
     // side 'A' (pinned) or 'B' (current); format "rgba", "deflate" or
