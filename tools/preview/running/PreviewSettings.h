@@ -60,9 +60,10 @@ const int STUDIO_MAX_EVENTS = 200;
 // The longest run, the latest event time and the latest age asked for.
 const int STUDIO_MAX_LENGTH_MS = 60000;
 // A session's own defaults: a page shows its frame larger than a sheet's
-// cell, and several sessions draw at once, so each takes a few cores.
+// cell, and draws on every core: the frame of an edit is what its designer
+// waits for, and sessions drawing at once share the cores as any programs do.
 const int STUDIO_SIDE = 512;
-const int STUDIO_THREADS = 4;
+const int STUDIO_THREADS = 0;
 
 struct PreviewSettings {
     std::string modulePath;              // plug-in module to load
