@@ -15,16 +15,8 @@ namespace {
 const int LEVEL = 1;
 // Bands of the input compressed at once, each on a thread: a frame of the
 // largest view takes several milliseconds at this level on one.
-const size_t BAND_BYTES = 512 << 10;  // of RGBA bytes
-const unsigned MAX_BANDS = 8;
-
-struct Band {
-    const uint32_t* pixels = nullptr;
-    size_t count = 0;
-    bool last = false;
-    std::string out;  // raw deflate blocks; empty when zlib failed
-    uLong adler = 0;
-};
+const size_t BAND_BYTES = 256 << 10;  // of RGBA bytes
+const unsigned MAX_BANDS = 16;
 
 void ToRgba(const uint32_t* pixels, size_t count, char* out) {
     for (size_t i = 0; i < count; ++i) {
@@ -36,31 +28,8 @@ void ToRgba(const uint32_t* pixels, size_t count, char* out) {
     }
 }
 
-// A band's bytes as whole deflate blocks with no reference before its
-// start, ending on a byte boundary (a sync flush) or, the last, with the
-// final block: the bands one after another are one stream.
-void Compress(Band* band) {
-    std::string bytes(band->count * 4, '\0');
-    ToRgba(band->pixels, band->count, &bytes[0]);
-    const Bytef* data = reinterpret_cast<const Bytef*>(bytes.data());
-    band->adler = adler32(adler32(0L, Z_NULL, 0), data, (uInt)bytes.size());
-    z_stream z = {};
-    if (deflateInit2(&z, LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return;
-    }
-    // The bound, and room for the sync flush's empty block.
-    std::string out(deflateBound(&z, (uLong)bytes.size()) + 16, '\0');
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = (uInt)bytes.size();
-    z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-    z.avail_out = (uInt)out.size();
-    const int status = deflate(&z, band->last ? Z_FINISH : Z_SYNC_FLUSH);
-    const bool done = band->last ? status == Z_STREAM_END : status == Z_OK && z.avail_in == 0;
-    out.resize(out.size() - z.avail_out);
-    deflateEnd(&z);
-    if (done) {
-        band->out = std::move(out);
-    }
+unsigned MostBands() {
+    return std::max(1u, std::min(std::thread::hardware_concurrency(), MAX_BANDS));
 }
 
 }  // namespace
@@ -71,37 +40,94 @@ std::string RgbaBytes(const preview::Image& picture) {
     return bytes;
 }
 
-bool DeflateRgba(const preview::Image& picture, std::string* out) {
+// zlib's state points back at its stream, so a band never moves: the
+// bands are made once, all of them.
+struct FrameDeflater::Band {
+    const uint32_t* pixels = nullptr;
+    size_t count = 0;
+    bool last = false;
+    bool started = false;  // `z` initialised
+    z_stream z = {};
+    std::string bytes;   // the band's RGBA bytes
+    std::string out;     // its deflate blocks: the first `written` bytes
+    size_t written = 0;  // 0 when zlib failed
+    uLong adler = 0;
+};
+
+FrameDeflater::FrameDeflater() : bands_(MostBands()) {
+    pool_.Resize((int)bands_.size() - 1);
+}
+
+FrameDeflater::~FrameDeflater() {
+    for (Band& band : bands_) {
+        if (band.started) {
+            deflateEnd(&band.z);
+        }
+    }
+}
+
+// A band's bytes as whole deflate blocks with no reference before its
+// start, ending on a byte boundary (a sync flush) or, the last, with the
+// final block: the bands one after another are one stream.
+void FrameDeflater::CompressBand(void* self, int index, int) {
+    Band& band = static_cast<FrameDeflater*>(self)->bands_[(size_t)index];
+    band.written = 0;
+    band.bytes.resize(band.count * 4);
+    ToRgba(band.pixels, band.count, &band.bytes[0]);
+    const Bytef* data = reinterpret_cast<const Bytef*>(band.bytes.data());
+    band.adler = adler32(adler32(0L, Z_NULL, 0), data, (uInt)band.bytes.size());
+    if (!band.started) {
+        if (deflateInit2(&band.z, LEVEL, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            return;
+        }
+        band.started = true;
+    } else if (deflateReset(&band.z) != Z_OK) {
+        return;
+    }
+    z_stream& z = band.z;
+    // The bound, and room for the sync flush's empty block.
+    const size_t room = deflateBound(&z, (uLong)band.bytes.size()) + 16;
+    if (band.out.size() < room) {
+        band.out.resize(room);
+    }
+    z.next_in = const_cast<Bytef*>(data);
+    z.avail_in = (uInt)band.bytes.size();
+    z.next_out = reinterpret_cast<Bytef*>(&band.out[0]);
+    z.avail_out = (uInt)band.out.size();
+    const int status = deflate(&z, band.last ? Z_FINISH : Z_SYNC_FLUSH);
+    const bool done = band.last ? status == Z_STREAM_END : status == Z_OK && z.avail_in == 0;
+    if (done) {
+        band.written = band.out.size() - z.avail_out;
+    }
+}
+
+bool FrameDeflater::Deflate(const preview::Image& picture, std::string* out) {
     out->clear();
     const size_t pixels = picture.pixels.size();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const size_t wanted = (pixels * 4 + BAND_BYTES - 1) / BAND_BYTES;
-    const size_t count = std::max<size_t>(1, std::min<size_t>({wanted, cores, MAX_BANDS}));
+    const size_t count = std::max<size_t>(1, std::min(wanted, bands_.size()));
     const size_t step = (pixels + count - 1) / count;
-    std::vector<Band> bands(count);
     for (size_t i = 0; i < count; ++i) {
         const size_t start = std::min(pixels, i * step);
-        bands[i].pixels = picture.pixels.data() + start;
-        bands[i].count = std::min(pixels, start + step) - start;
-        bands[i].last = i + 1 == count;
+        bands_[i].pixels = picture.pixels.data() + start;
+        bands_[i].count = std::min(pixels, start + step) - start;
+        bands_[i].last = i + 1 == count;
     }
-    std::vector<std::thread> helpers;
-    for (size_t i = 1; i < count; ++i) {
-        helpers.emplace_back(Compress, &bands[i]);
-    }
-    Compress(&bands[0]);
-    for (std::thread& helper : helpers) {
-        helper.join();
-    }
+    pool_.Run((int)count, &FrameDeflater::CompressBand, this);
     // The zlib header of the fastest level, the bands, and the whole's Adler-32.
-    *out = "\x78\x01";
-    uLong adler = adler32(0L, Z_NULL, 0);
-    for (const Band& band : bands) {
-        if (band.out.empty()) {
-            out->clear();
+    size_t total = 2 + 4;
+    for (size_t i = 0; i < count; ++i) {
+        if (bands_[i].written == 0) {
             return false;
         }
-        *out += band.out;
+        total += bands_[i].written;
+    }
+    out->reserve(total);
+    *out = "\x78\x01";
+    uLong adler = adler32(0L, Z_NULL, 0);
+    for (size_t i = 0; i < count; ++i) {
+        const Band& band = bands_[i];
+        out->append(band.out, 0, band.written);
         adler = adler32_combine(adler, band.adler, (z_off_t)(band.count * 4));
     }
     for (int shift = 24; shift >= 0; shift -= 8) {

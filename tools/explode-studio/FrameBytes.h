@@ -6,15 +6,39 @@
 #define STUDIO_FRAME_BYTES_H
 
 #include <string>
+#include <vector>
 
+#include "render/WorkerPool.h"
 #include "tools/preview/drawing/Image.h"
 
 namespace studio {
 
 // width × height × 4 bytes, each pixel R, G, B, A.
 std::string RgbaBytes(const preview::Image& picture);
-// RgbaBytes(picture) as a zlib stream; false (and `out` empty) when zlib fails.
-bool DeflateRgba(const preview::Image& picture, std::string* out);
+
+// Frames as zlib streams, bands of each compressed at once on threads of
+// its own: the threads, each band's zlib state and its buffers stay from
+// one frame to the next, so that a frame costs no thread started and no
+// memory freshly mapped, which took as long as the compressing itself.
+class FrameDeflater {
+public:
+    FrameDeflater();
+    ~FrameDeflater();
+    FrameDeflater(const FrameDeflater&) = delete;
+    FrameDeflater& operator=(const FrameDeflater&) = delete;
+
+    // RgbaBytes(picture) as one zlib stream; false (and `out` empty) when
+    // zlib fails.
+    bool Deflate(const preview::Image& picture, std::string* out);
+
+private:
+    struct Band;
+    static void CompressBand(void* self, int index, int slot);
+
+    render::WorkerPool pool_;
+    std::vector<Band> bands_;
+    size_t used_ = 0;  // the bands of the frame being compressed
+};
 
 }  // namespace studio
 

@@ -177,7 +177,7 @@ public:
             }
             body->assign(bytes.begin(), bytes.end());
         } else if (format == "deflate") {
-            if (!DeflateRgba(picture, body)) {
+            if (!deflater_.Deflate(picture, body)) {
                 return {{"ok", false}, {"error", "the frame could not be compressed"}};
             }
         } else {
@@ -334,6 +334,7 @@ private:
     Config config_;
     std::vector<std::string> warnings_;
     std::map<std::string, json> curves_;  // by the parameters' texts and the view
+    FrameDeflater deflater_;
 };
 
 Config ConfigOf(const json& request) {
