@@ -149,9 +149,11 @@ store.subscribe((state) => {
   }
 });
 // After the frame that the change asks for, when that comes; the handles
-// follow the values at once.
+// follow the values at once, or with that frame when it is on its way
+// (showAge): drawn before it, the panel would hold up its pixels on the
+// page's thread.
 store.subscribe(() => setTimeout(updateCurves, 0));
-store.subscribe(() => curvesPanel.show(studio.curves));
+store.subscribe(() => { if (!player.inFlight) curvesPanel.show(studio.curves); });
 
 // The curves follow the State's version; they are fetched once nothing
 // else is on its way (the change's frame drawn), since the worker samples
