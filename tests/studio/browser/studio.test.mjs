@@ -183,6 +183,7 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
       '←': (name) => key(name, 'ArrowLeft')(),
       'Page Up': (name) => key(name, 'PageUp')(),
       End: (name) => key(name, 'End')(),
+      'Page Down': (name) => key(name, 'PageDown')(),
       typing: (name, integer) => typeInto(page, `${row(name)} input.value`, integer ? '37' : '1.25'),
       pasting: async (name, integer) => {
         await page.click(`${row(name)} input.value`, { clickCount: 3 });
