@@ -229,6 +229,16 @@ describe('explode-studio in Chromium', { timeout: 10 * TIMEOUT_MS }, () => {
     const [value, max] = await page.$eval(slider('size'), (s) => [s.valueAsNumber, Number(s.max)]);
     assert.ok(value === 120 && max >= 120, `${value} on a track to ${max}`);
     assert.equal(await page.$eval(`${row('sprite')} .type`, (e) => e.textContent), 'flag');
+    // A field selected whole to be typed over stays selected when an answer
+    // rewrites it meanwhile (here a curve's handle writing the same value).
+    const field = `${row('grow_from')} input.value`;
+    await page.click(field, { clickCount: 3 });
+    await page.evaluate(() => window.studio.curvesPanel.edit('grow_from', '0.4', true));
+    await page.waitForFunction(() => window.studio.idle());
+    await page.keyboard.type('0.55');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.studio.idle());
+    assert.equal(Number(await paramText(page, 'grow_from')), 0.55, 'the typed value, not one appended to the answer');
   });
 
   test('the export menu takes the flipbook\'s cell and frames, and closes once used', async () => {

@@ -128,7 +128,14 @@ export class ParamPanel {
       field.addEventListener('input', () => { typing = true; });
       field.addEventListener('change', () => { typing = false; emit(field.value.trim(), true); });
       row.set = (t) => {
-        if (!typing) field.value = t;
+        if (!typing && field.value !== t) {
+          // A field selected whole, to be typed over, stays so: set anew, a
+          // field's text loses its selection and the typing lands after it.
+          const whole = document.activeElement === field && field.value !== '' &&
+            field.selectionStart === 0 && field.selectionEnd === field.value.length;
+          field.value = t;
+          if (whole) field.select();
+        }
         const v = Number(t);
         if (!Number.isFinite(v)) return;
         // The track grows to hold a value beyond it rather than pinning it at an end.
