@@ -37,7 +37,6 @@ private:
 
     render::WorkerPool pool_;
     std::vector<Band> bands_;
-    size_t used_ = 0;  // the bands of the frame being compressed
 };
 
 }  // namespace studio
