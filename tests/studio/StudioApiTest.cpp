@@ -6,10 +6,10 @@
 #include <thread>
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "code/_INCLUDE/kivQObjClass.h"
 #include "tests/studio/StudioFixture.h"
+#include "tests/studio/ZlibBytes.h"
 #include "tools/preview/drawing/Curves.h"
 #include "tools/preview/formats/PngFile.h"
 #include "tools/preview/outputs/PreviewOutputs.h"
@@ -118,20 +118,6 @@ TEST_F(StudioTest, ASpriteWiderThanTheViewIsWarnedOf) {
     EXPECT_FALSE(wide(Post(path + "/param", {{"name", "model"}, {"value", "shockwave"}})));
     EXPECT_FALSE(wide(Post(path + "/param", {{"name", "model"}, {"value", ""}})) &&
                  wide(Post(path + "/param", {{"name", "size"}, {"value", "2"}})));
-}
-
-// A zlib stream's bytes, which should be `size` of them; empty when it does
-// not inflate to exactly that.
-std::string Inflate(const std::string& packed, size_t size) {
-    std::string bytes(size + 1, '\0');
-    uLongf got = (uLongf)bytes.size();
-    if (uncompress(reinterpret_cast<Bytef*>(&bytes[0]), &got,
-                   reinterpret_cast<const Bytef*>(packed.data()), (uLong)packed.size()) != Z_OK ||
-        got != size) {
-        return std::string();
-    }
-    bytes.resize(size);
-    return bytes;
 }
 
 TEST_F(StudioTest, FramesAreThePreviewsFramesAtAnyAgeAndAfterAChange) {

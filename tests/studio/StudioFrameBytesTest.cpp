@@ -3,10 +3,10 @@
 // after another (larger, smaller, a single pixel, one band or many) must
 // each inflate to exactly that frame's RGBA bytes.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 
+#include "tests/studio/ZlibBytes.h"
 #include "tools/explode-studio/FrameBytes.h"
 
 namespace {
@@ -21,18 +21,6 @@ preview::Image Picture(int width, int height, bool busy) {
         }
     }
     return picture;
-}
-
-std::string Inflate(const std::string& packed, size_t size) {
-    std::string bytes(size + 1, '\0');
-    uLongf got = (uLongf)bytes.size();
-    if (uncompress(reinterpret_cast<Bytef*>(&bytes[0]), &got,
-                   reinterpret_cast<const Bytef*>(packed.data()), (uLong)packed.size()) != Z_OK ||
-        got != size) {
-        return "(does not inflate to the frame's size)";
-    }
-    bytes.resize(size);
-    return bytes;
 }
 
 TEST(StudioFrameBytes, OnePackerPacksFramesOfEverySizeOneAfterAnother) {
